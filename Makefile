@@ -1,0 +1,55 @@
+# The two commands of the README: `make run` and `make test`. Each installs the
+# Debian packages that are missing first (with sudo only when not root).
+
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+            xvfb xauth xdotool imagemagick
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+TEST := build/test
+FUZZ := build/fuzz
+
+.PHONY: all deps build run test unit fuzz bench clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	fi
+
+build: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_BUILD_TESTS=OFF >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: build
+	./$(RELEASE)/game/squidge-orb
+
+# Every test: the unit and end-to-end suites built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a short bounded fuzzing run of the zone loader.
+test: deps unit fuzz
+
+unit:
+	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DSPRYMESH_SANITIZE=ON >/dev/null
+	cmake --build $(TEST) -j $(JOBS)
+	cd $(TEST) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@if grep -q add_executable tests/fuzz.cmake; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DSPRYMESH_FUZZ=ON -DSPRYMESH_BUILD_TESTS=OFF -DSPRYMESH_BUILD_GAME=OFF \
+	    -DSPRYMESH_BUILD_TOOLS=OFF >/dev/null && \
+	  cmake --build $(FUZZ) -j $(JOBS) && \
+	  cd $(FUZZ) && ctest --output-on-failure -L fuzz; \
+	fi
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_BUILD_TESTS=OFF -DSPRYMESH_BUILD_BENCH=ON >/dev/null
+	cmake --build build/bench -j $(JOBS)
+
+clean:
+	rm -rf build

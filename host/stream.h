@@ -1,0 +1,108 @@
+#pragma once
+/// Byte streams over files and memory, the little-endian wrapper the file formats
+/// use, and the stream error.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "object.h"
+
+namespace sm {
+
+/// Raised by reads past the end ("Error reading from stream") and by failed
+/// writes ("Error writing to stream").
+class StreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A sequential byte stream.
+class Stream : public Object {
+public:
+    /// Reads up to n bytes; returns how many were read (fewer only at the end).
+    virtual size_t Read(void* buf, size_t n) = 0;
+    /// Writes n bytes; returns how many were written (fewer on failure).
+    virtual size_t Write(const void* buf, size_t n) = 0;
+    /// True once a read has found the end.
+    virtual bool Eof() const = 0;
+    /// Byte position from the start.
+    virtual long Pos() const = 0;
+    /// Releases what the stream holds; further reads and writes fail.
+    virtual void Close() {}
+};
+using StreamPtr = std::shared_ptr<Stream>;
+
+/// A stream over a growable byte buffer (reads and writes share one position).
+class MemoryStream : public Stream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+    size_t Read(void* buf, size_t n) override;
+    size_t Write(const void* buf, size_t n) override;
+    bool Eof() const override { return eof_; }
+    long Pos() const override { return static_cast<long>(pos_); }
+    void Seek(size_t pos) { pos_ = pos < data_.size() ? pos : data_.size(); eof_ = false; }
+    const std::vector<uint8_t>& Bytes() const { return data_; }
+
+private:
+    std::vector<uint8_t> data_;
+    size_t pos_ = 0;
+    bool eof_ = false;
+};
+
+/// Where a reader or writer gets its bytes: a path, or a stream the caller opened
+/// (used without taking ownership: closing the wrapper leaves it open).
+struct StreamSource {
+    StreamSource() = default;
+    StreamSource(const char* p) : path(p ? p : "") {}
+    StreamSource(std::string p) : path(std::move(p)) {}
+    StreamSource(StreamPtr s) : stream(std::move(s)) {}
+    bool IsStream() const { return stream != nullptr; }
+    std::string path;
+    StreamPtr stream;
+};
+
+/// Opens a file for reading, or wraps an open stream. Null when the file cannot
+/// be opened.
+StreamPtr StreamOpenRead(const StreamSource& source);
+/// Opens (creates or truncates) a file for writing, or wraps an open stream.
+StreamPtr StreamOpenWrite(const StreamSource& source);
+/// Closes a stream opened by StreamOpenRead/StreamOpenWrite.
+void StreamClose(const StreamPtr& stream);
+
+/// Little-endian reads and writes over a stream. Reads past the end raise
+/// StreamError("Error reading from stream"); failed writes raise
+/// StreamError("Error writing to stream").
+class LEStream {
+public:
+    explicit LEStream(StreamPtr s) : s_(std::move(s)) {}
+    Stream& Base() { return *s_; }
+    const StreamPtr& Ptr() const { return s_; }
+
+    uint8_t ReadByte();
+    int32_t ReadInt();
+    float ReadFloat();
+    /// Reads n bytes, one character each.
+    std::string ReadText(int n);
+    /// Reads bytes up to an LF, a zero byte or the end; drops every CR. Never raises.
+    std::string ReadLine();
+    /// Reads exactly n bytes into buf.
+    void ReadBytes(void* buf, size_t n);
+
+    void WriteByte(uint8_t v);
+    void WriteInt(int32_t v);
+    void WriteFloat(float v);
+    /// Writes the low 8 bits of each character; no length, no terminator.
+    void WriteText(const std::string& text);
+    /// Writes the text followed by CR LF.
+    void WriteLine(const std::string& text);
+    void WriteBytes(const void* buf, size_t n);
+
+private:
+    StreamPtr s_;
+};
+
+}  // namespace sm

@@ -1,0 +1,84 @@
+#pragma once
+/// Point masses: Verlet state, activation through constraints, grid registration,
+/// mass-against-mass collision.
+#include <functional>
+#include <string>
+
+#include "physics.h"
+
+namespace sm {
+
+class TMass : public Object {
+public:
+    std::string name;
+    float posX = 0, posY = 0;
+    float oldPosX = 0, oldPosY = 0;
+    float mass = 0;
+    float radius = 0;
+    float colGroup = 0;
+    float friction = 0;
+    int frozen = 0;
+    /// Grid registration: the cell this mass is linked into (null when
+    /// unregistered), its neighbours in that cell's list, and the world it belongs to.
+    GridCell* gridlink = nullptr;
+    TMass* gridPrev = nullptr;
+    TMass* gridNext = nullptr;
+    uint64_t gridWorld = 0;
+    int gridx = 0, gridy = 0;
+    int refCounter = 0;
+    int aIndex = -1;
+    int abID = -1;
+    int index = -1;
+
+    ~TMass() override;
+
+    /// A new inactive mass at rest at (x, y); group -1 takes an automatic group.
+    static TMassPtr Create(float x, float y, float mass, float radius, float friction, int group);
+    static int CountActive();
+    static int ApplyToActive(const std::function<int(const TMassPtr&)>& fn);
+
+    virtual TMassPtr Copy();
+    virtual int SetName(const std::string& n);
+    virtual std::string GetName();
+    virtual int Move(float dx, float dy);
+    virtual int Translate(float dx, float dy);
+    virtual int Position(float x, float y);
+    virtual float GetPositionX();
+    virtual float GetPositionY();
+    virtual int GetPosition(float& x, float& y);
+    virtual float GetX();
+    virtual float GetY();
+    virtual int SetMass(float m);
+    virtual float GetMass();
+    virtual int SetRadius(float r);
+    virtual float GetRadius();
+    virtual int SetFriction(float f);
+    virtual float GetFriction();
+    virtual int Freeze();
+    virtual int Thaw();
+    virtual int IsFrozen();
+    virtual int SetVelocity(float vx, float vy);
+    virtual int AddVelocity(float vx, float vy);
+    virtual float GetVelocityX();
+    virtual float GetVelocityY();
+    virtual float GetVX();
+    virtual float GetVY();
+    virtual float GetVelocity();
+    virtual int GetColGroup();
+    virtual int SetColGroup(int g);
+    virtual int IsActive();
+    virtual int GetIndex();
+    virtual ObjectPtr GetAdvBody();
+    virtual int Draw();
+    virtual int AddRef();
+    virtual int AddToGrid();
+    virtual int SubRef();
+    /// Resolves an overlap with another mass and raises its event.
+    virtual int Collide(TMass* other);
+
+    /// Unlinks from the grid cell (a stale registration of a discarded world is
+    /// only forgotten).
+    void RemoveFromGrid();
+};
+
+}  // namespace sm

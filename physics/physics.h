@@ -1,0 +1,118 @@
+#pragma once
+/// The world: settings, the simulation step, the view transform, and the
+/// library-wide state (slot tables, automatic collision groups).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "slot_table.h"
+
+namespace sm {
+
+class TPhysics;
+class TMass;
+class TConstraint;
+class TBody;
+class TZone;
+class TQuadTree;
+class TColEvent;
+
+using TObject = Object;
+using TPhysicsPtr = std::shared_ptr<TPhysics>;
+using TMassPtr = std::shared_ptr<TMass>;
+using TConstraintPtr = std::shared_ptr<TConstraint>;
+using TBodyPtr = std::shared_ptr<TBody>;
+using TZonePtr = std::shared_ptr<TZone>;
+using TQuadTreePtr = std::shared_ptr<TQuadTree>;
+using TColEventPtr = std::shared_ptr<TColEvent>;
+/// A shared array of 32-bit reals (vertex arrays: x0, y0, x1, y1, ...).
+using FloatArray = std::shared_ptr<std::vector<float>>;
+
+/// The largest number of grid cells along one axis.
+constexpr int MAX_GRID = 128;
+
+/// One cell of the spatial grid: an intrusive list threaded through the masses.
+struct GridCell {
+    TMass* head = nullptr;
+    TMass* tail = nullptr;
+};
+
+/// The world. All operations are class-level and act on currentWorld.
+class TPhysics : public Object {
+public:
+    float boundsMaxX = 0, boundsMaxY = 0, boundsMinX = 0, boundsMinY = 0;
+    float friction = 0;
+    float gravityX = 0, gravityY = 0;
+    int i = 0;
+    int gridon = 0;
+    GridCell shiftgrid[MAX_GRID][MAX_GRID];
+    int gridsize = 0;
+    float ratiox = 0, ratioy = 0;
+    float drawOffsetX = 0, drawOffsetY = 0;
+    float drawScale = 1;
+    float centerX = 0, centerY = 0;
+    float drawRot = 0;
+    float drawIX = 1, drawIY = 0, drawJX = 0, drawJY = 1;
+    /// Identity of this world's grid; a mass registered under another value holds a
+    /// stale registration of a discarded world and must not touch its cells.
+    uint64_t generation = 0;
+
+    /// A new current world; note the order: vertical gravity before horizontal.
+    static TPhysicsPtr Create(float width, float height, float gravityY, float gravityX,
+                              int iterations);
+    static int Free();
+    static int SetGravity(float x, float y);
+    static int SetIterations(int n);
+    static int SetBounds(float x1, float y1, float x2, float y2);
+    static int GetBounds(float& minX, float& minY, float& maxX, float& maxY);
+    static int SetFriction(float f);
+    static int UseShiftedGrid(int flag);
+    static int SetGridSize(int n);
+    /// One simulation step.
+    static int Update();
+
+    // View transform and world-space drawing.
+    static int SetDrawCoords(float x, float y);
+    static int SetDrawZoom(float z);
+    static int SetDrawRotation(float degrees);
+    static int UpdateTransform();
+    static float ScreenX(float x, float y);
+    static float ScreenY(float x, float y);
+    static float SimX(float sx, float sy);
+    static float SimY(float sx, float sy);
+    static float MouseX();
+    static float MouseY();
+    static int DrawImage(const Image& image, float x, float y, int frame);
+    static int DrawPoly(const std::vector<float>& xy, float x, float y);
+    static int DrawLine(float x1, float y1, float x2, float y2);
+    static int DrawOval(float x, float y, float w, float h);
+    static int DrawRect(float x, float y, float w, float h);
+};
+
+/// The current world, or null.
+extern TPhysicsPtr currentWorld;
+
+/// Active masses, constraints, zones and advanced bodies.
+extern SlotTable<TMass> masses;
+extern SlotTable<TConstraint> constraints;
+extern SlotTable<TZone> zones;
+extern SlotTable<Object> advBodies;
+
+/// The next automatic collision group (-2, -3, ...), shared by masses and zones.
+extern int nextColGroup;
+/// Hands out the next automatic group.
+int TakeAutoColGroup();
+
+/// Library start-up: host services and the collision-event state. Runs once; later
+/// calls do nothing.
+void LibraryStart();
+
+/// Degree trigonometry, computed in double precision.
+double SinDeg(double degrees);
+double CosDeg(double degrees);
+double Atan2Deg(double y, double x);
+
+}  // namespace sm

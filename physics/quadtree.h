@@ -1,0 +1,34 @@
+#pragma once
+/// The region quadtree over a zone's polygon: which cells can hold solid region.
+#include <vector>
+
+#include "physics.h"
+
+namespace sm {
+
+class TQuadTree : public Object {
+public:
+    float posX = 0, posY = 0;
+    float sizeX = 0, sizeY = 0;
+    std::vector<TQuadTreePtr> childList;  // top-left, top-right, bottom-left, bottom-right; absent skipped
+
+    /// The node for cell (x, y, w, h), or null when the cell holds nothing of the zone.
+    static TQuadTreePtr Create(const std::vector<float>& poly, int style, float x, float y,
+                               float w, float h, int level);
+    /// Reads a tree written by Write; a truncated or implausible tree raises StreamError.
+    static TQuadTreePtr Read(LEStream& stream);
+
+    /// Non-zero when the square (x, y, size) touches a leaf placed at (ox, oy);
+    /// outside is the answer when it misses this node's cell.
+    virtual int Collide(float ox, float oy, float x, float y, float size, int outside);
+    virtual int Draw(float ox, float oy, int filled);
+    virtual int Write(LEStream& stream);
+};
+
+/// Whether the closed segments A-B and C-D meet (midpoint form).
+bool SegmentsIntersect(float ax, float ay, float bx, float by, float cx, float cy, float dx,
+                       float dy);
+/// The winding test: true when (px, py) lies inside the closed polygon.
+bool PointInPolygon(const std::vector<float>& poly, float px, float py);
+
+}  // namespace sm

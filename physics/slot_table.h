@@ -1,0 +1,63 @@
+#pragma once
+// The library-wide slot tables: an object array that only grows, a high-water count
+// and a stack of released slots. Iteration goes over slots 0..count-1 by index and
+// skips empty slots; nothing is ever compacted, so an object's slot number (its
+// aIndex) stays valid while it is active.
+#include <memory>
+#include <vector>
+
+namespace sm {
+
+template <class T>
+struct SlotTable {
+    std::vector<std::shared_ptr<T>> items;  // slot -> object (null: empty)
+    std::vector<int> freeSlots;             // stack of released slots
+    int count = 0;                          // slots handed out so far
+    int freeCount = 0;                      // depth of the free stack
+
+    /// Fresh tables of n slots, nothing handed out.
+    void Reset(int n = 1024) {
+        items.assign(n, nullptr);
+        freeSlots.assign(n, 0);
+        count = 0;
+        freeCount = 0;
+    }
+    /// No slots at all (no world).
+    void Clear() {
+        items.clear();
+        freeSlots.clear();
+        count = 0;
+        freeCount = 0;
+    }
+    /// Claims a slot for obj: the most recently released slot first, else the next
+    /// new one (doubling both arrays when they fill). Returns the slot.
+    int Claim(std::shared_ptr<T> obj) {
+        int slot;
+        if (freeCount > 0) {
+            slot = freeSlots[--freeCount];
+        } else {
+            if (items.empty()) Reset();
+            slot = count++;
+            if (count >= static_cast<int>(items.size())) {
+                items.resize(static_cast<size_t>(count) * 2);
+                freeSlots.resize(static_cast<size_t>(count) * 2);
+            }
+        }
+        items[slot] = std::move(obj);
+        return slot;
+    }
+    /// Releases slot s if it holds obj (otherwise nothing changes). True when it did.
+    bool Release(int s, const T* obj) {
+        if (s < 0 || s >= count || items[s].get() != obj) return false;
+        freeSlots[freeCount++] = s;
+        items[s].reset();
+        if (freeCount == count) {
+            count = 0;
+            freeCount = 0;
+        }
+        return true;
+    }
+    int Active() const { return count - freeCount; }
+};
+
+}  // namespace sm

@@ -1,0 +1,109 @@
+#pragma once
+/// Polygon collision zones of four styles, with quadtree, response and file form.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "physics.h"
+
+namespace sm {
+
+/// The collision response: (zone, mass, nx, ny, depth); the result is ignored.
+using ZoneResponse = std::function<int(TZone& zone, TMass& mass, float nx, float ny, float depth)>;
+
+class TZone : public Object {
+public:
+    enum { LINE = 0, LOOP = 1, FILL = 2, HOLE = 3 };
+
+    std::string name;
+    FloatArray origArea = std::make_shared<std::vector<float>>();
+    FloatArray area = std::make_shared<std::vector<float>>();
+    int style = 0;
+    float friction = 0;
+    float offsetX = 0, offsetY = 0;
+    float angle = 0;
+    float scaleX = 1, scaleY = 1;
+    float red = 1, green = 1, blue = 1;
+    float alpha = 1;
+    int blend = BLEND_MASK;
+    int colGroup = -1;
+    ZoneResponse ColResponse;  // empty = TZone::ColDefault
+    TQuadTreePtr quadTree;
+    int qtLevel = 0;
+    Image image;
+    float imgScaleX = 1, imgScaleY = 1;
+    int aIndex = -1;
+
+    /// Null when area holds fewer than 4 values or an odd number; otherwise a new,
+    /// active zone that keeps area itself as its untransformed vertices.
+    static TZonePtr Create(const FloatArray& area, int style, float friction, int colGroup,
+                           int qtLevel);
+    /// Reads a zone file from a path or an open stream; null when it cannot be
+    /// opened or is no zone file. A truncated file raises StreamError.
+    static TZonePtr Load(const StreamSource& source, int flags = 0);
+    static int CountActive();
+    static int ApplyToActive(const std::function<int(const TZonePtr&)>& fn);
+    /// The default response: push out along (nx, ny) and apply friction.
+    static int ColDefault(TZone& zone, TMass& mass, float nx, float ny, float depth);
+
+    /// Writes the zone to a path or an open stream. 0 when written, -1 when nothing
+    /// could be written.
+    virtual int Save(const StreamSource& destination, int backup, int embed);
+    virtual TZonePtr Copy();
+    virtual int Activate();
+    virtual int DeActivate();
+    virtual int Free();
+    virtual int SetName(const std::string& n);
+    virtual std::string GetName();
+    virtual int SetFriction(float f);
+    virtual float GetFriction();
+    virtual int SetStyle(int s);
+    virtual int GetStyle();
+    virtual int Position(float x, float y);
+    virtual int Move(float dx, float dy);
+    virtual float GetPositionX();
+    virtual float GetPositionY();
+    virtual float GetX();
+    virtual float GetY();
+    virtual int Rotate(float a);
+    virtual int Turn(float d);
+    virtual float GetRotation();
+    virtual int SetScale(float sx, float sy);
+    virtual int GetScale(float& sx, float& sy);
+    virtual int SetColor(int r, int g, int b);
+    virtual int GetColor(int& r, int& g, int& b);
+    virtual int SetAlpha(float a);
+    virtual float GetAlpha();
+    virtual int SetBlend(int mode);
+    virtual int GetBlend();
+    virtual int VertCount();
+    virtual int VertAddLast(float x, float y);
+    virtual int VertAddFirst(float x, float y);
+    virtual int VertInsert(int i, float x, float y);
+    virtual int VertRemoveLast();
+    virtual int VertRemoveFirst();
+    virtual int VertRemove(int i);
+    virtual int VertPosition(int i, float x, float y);
+    virtual int VertGetPosition(int i, float& x, float& y);
+    virtual float VertGetX(int i);
+    virtual float VertGetY(int i);
+    virtual int CalcQuadTree(int level);
+    virtual int GetQTLevel();
+    /// A copy of the transformed vertices (without the offset).
+    virtual FloatArray GetArea();
+    virtual int SetColGroup(int g);
+    virtual int GetColGroup();
+    virtual int ImageSet(const Image& img);
+    virtual Image ImageGet();
+    virtual int ImageSetScale(float sx, float sy);
+    virtual int ImageGetScale(float& sx, float& sy);
+    virtual int Draw();
+    virtual int DrawQuadTree(int filled);
+    /// Installs another response; an empty one restores ColDefault.
+    virtual int OverrideCollision(ZoneResponse fn);
+    virtual int UpdateArea();
+    /// Resolves contact with a mass: response, then a MASS_ZONE event.
+    virtual int Collide(TMass& mass);
+};
+
+}  // namespace sm
