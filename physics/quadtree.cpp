@@ -1,1 +1,185 @@
-// (to be written)
+#include "quadtree.h"
+
+#include <cmath>
+
+#include "zone.h"
+
+namespace sm {
+
+namespace {
+
+// Deeper than any tree anyone can build: at 32 levels a cell is 2^-31 of the root,
+// below float resolution for any polygon, and building it would visit billions of
+// cells. Reading and building both stop here, so hostile files cannot recurse
+// without bound and a built tree always reads back.
+constexpr int kMaxDepth = 32;
+
+int Quadrant(float vx, float vy, float px, float py) {
+    if (vy < py) return vx < px ? 1 : 2;
+    return vx < px ? 4 : 3;
+}
+
+bool StrictlyInside(float vx, float vy, float x, float y, float w, float h) {
+    return x < vx && vx < x + w && y < vy && vy < y + h;
+}
+
+// Whether the edge A-B reaches into the cell: crosses one of its closed sides or
+// ends strictly inside it.
+bool EdgeTouchesCell(float ax, float ay, float bx, float by, float x, float y, float w, float h) {
+    const float r = x + w, b = y + h;
+    return SegmentsIntersect(ax, ay, bx, by, x, y, r, y) ||
+           SegmentsIntersect(ax, ay, bx, by, x, y, x, b) ||
+           SegmentsIntersect(ax, ay, bx, by, r, y, r, b) ||
+           SegmentsIntersect(ax, ay, bx, by, x, b, r, b) || StrictlyInside(bx, by, x, y, w, h);
+}
+
+bool CellNeeded(const std::vector<float>& poly, int style, float x, float y, float w, float h) {
+    const size_t n = poly.size() / 2;
+    if (n == 0) return false;
+    auto X = [&](size_t k) { return poly[2 * k]; };
+    auto Y = [&](size_t k) { return poly[2 * k + 1]; };
+    switch (style) {
+        case TZone::LINE:
+            if (StrictlyInside(X(0), Y(0), x, y, w, h)) return true;
+            for (size_t k = 0; k + 1 < n; ++k)
+                if (EdgeTouchesCell(X(k), Y(k), X(k + 1), Y(k + 1), x, y, w, h)) return true;
+            return false;
+        case TZone::LOOP:
+        case TZone::FILL:
+        case TZone::HOLE: {
+            size_t prev = n - 1;
+            for (size_t k = 0; k < n; prev = k++)
+                if (EdgeTouchesCell(X(prev), Y(prev), X(k), Y(k), x, y, w, h)) return true;
+            if (style == TZone::FILL) return PointInPolygon(poly, x, y);
+            if (style == TZone::HOLE) return !PointInPolygon(poly, x, y);
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+TQuadTreePtr Build(const std::vector<float>& poly, int style, float x, float y, float w, float h,
+                   int level, int depth) {
+    if (!CellNeeded(poly, style, x, y, w, h)) return nullptr;
+    auto node = std::make_shared<TQuadTree>();
+    node->posX = x;
+    node->posY = y;
+    node->sizeX = w;
+    node->sizeY = h;
+    --level;
+    const float hw = w / 2, hh = h / 2;
+    if (level > 0 && depth < kMaxDepth) {
+        const float qx[4] = {x, x + hw, x, x + hw};
+        const float qy[4] = {y, y, y + hh, y + hh};
+        for (int q = 0; q < 4; ++q)
+            if (auto child = Build(poly, style, qx[q], qy[q], hw, hh, level, depth + 1))
+                node->childList.push_back(std::move(child));
+        bool allLeaves = node->childList.size() == 4;
+        for (const auto& c : node->childList) allLeaves = allLeaves && c->childList.empty();
+        if (allLeaves) node->childList.clear();
+    }
+    return node;
+}
+
+TQuadTreePtr ReadNode(LEStream& stream, int depth) {
+    if (depth > kMaxDepth) throw StreamError("Error reading from stream");
+    auto node = std::make_shared<TQuadTree>();
+    node->posX = stream.ReadFloat();
+    node->posY = stream.ReadFloat();
+    node->sizeX = stream.ReadFloat();
+    node->sizeY = stream.ReadFloat();
+    const int32_t count = stream.ReadInt();
+    // Children are read one at a time, so an inflated count runs into the end of
+    // the stream instead of into a huge allocation.
+    for (int32_t k = 0; k < count; ++k) node->childList.push_back(ReadNode(stream, depth + 1));
+    return node;
+}
+
+}  // namespace
+
+bool SegmentsIntersect(float ax, float ay, float bx, float by, float cx, float cy, float dx,
+                       float dy) {
+    const float t1 = (cx + dx) - (ax + bx);
+    const float t2 = (cy + dy) - (ay + by);
+    const float d = (by - ay) * (dx - cx) - (dy - cy) * (bx - ax);
+    const float n1 = (dx - cx) * t2 - (dy - cy) * t1;
+    const float n2 = (bx - ax) * t2 - (by - ay) * t1;
+    const float ad = std::fabs(d);
+    return std::fabs(n1) <= ad && std::fabs(n2) <= ad;
+}
+
+bool PointInPolygon(const std::vector<float>& poly, float px, float py, float ox, float oy) {
+    const size_t n = poly.size() / 2;
+    if (n == 0) return false;
+    float prevX = poly[2 * (n - 1)] + ox, prevY = poly[2 * (n - 1) + 1] + oy;
+    int prevQ = Quadrant(prevX, prevY, px, py);
+    int sum = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const float vx = poly[2 * k] + ox, vy = poly[2 * k + 1] + oy;
+        const int q = Quadrant(vx, vy, px, py);
+        int delta = q - prevQ;
+        if (delta == 3)
+            delta = -1;
+        else if (delta == -3)
+            delta = 1;
+        else if (delta == 2 || delta == -2) {
+            const float xcross = vx - (vy - py) * (prevX - vx) / (prevY - vy);
+            if (!(px <= xcross)) delta = -delta;
+        }
+        sum += delta;
+        prevX = vx;
+        prevY = vy;
+        prevQ = q;
+    }
+    return sum == 4 || sum == -4;
+}
+
+TQuadTreePtr TQuadTree::Create(const std::vector<float>& poly, int style, float x, float y, float w,
+                               float h, int level) {
+    return Build(poly, style, x, y, w, h, level, 1);
+}
+
+TQuadTreePtr TQuadTree::Read(LEStream& stream) {
+    return ReadNode(stream, 1);
+}
+
+int TQuadTree::Collide(float ox, float oy, float x, float y, float size, int outside) {
+    const float left = ox + posX, top = oy + posY;
+    if (left > x + size || left + sizeX < x || top > y + size || top + sizeY < y) return outside;
+    if (childList.empty()) return 1;
+    for (const auto& c : childList)
+        if (c->Collide(ox, oy, x, y, size, 0)) return 1;
+    return 0;
+}
+
+int TQuadTree::Draw(float ox, float oy, int filled) {
+    if (!childList.empty()) {
+        for (const auto& c : childList) c->Draw(ox, oy, filled);
+        return 0;
+    }
+    const float X = ox + posX, Y = oy + posY, W = sizeX, H = sizeY;
+    if (filled) {
+        TPhysics::DrawRect(X, Y, W, H);
+    } else {
+        TPhysics::DrawLine(X, Y, X + W, Y);
+        TPhysics::DrawLine(X + W, Y, X + W, Y + H);
+        TPhysics::DrawLine(X + W, Y + H, X, Y + H);
+        TPhysics::DrawLine(X, Y + H, X, Y);
+        TPhysics::DrawLine(X, Y, X + W, Y + H);
+        TPhysics::DrawLine(X, Y + H, X + W, Y);
+    }
+    return 0;
+}
+
+int TQuadTree::Write(LEStream& stream) {
+    stream.WriteFloat(posX);
+    stream.WriteFloat(posY);
+    stream.WriteFloat(sizeX);
+    stream.WriteFloat(sizeY);
+    stream.WriteInt(static_cast<int32_t>(childList.size()));
+    for (const auto& c : childList) c->Write(stream);
+    return 0;
+}
+
+}  // namespace sm

@@ -10,11 +10,12 @@ class TQuadTree : public Object {
 public:
     float posX = 0, posY = 0;
     float sizeX = 0, sizeY = 0;
-    std::vector<TQuadTreePtr> childList;  // top-left, top-right, bottom-left, bottom-right; absent skipped
+    std::vector<TQuadTreePtr>
+        childList;  // top-left, top-right, bottom-left, bottom-right; absent skipped
 
     /// The node for cell (x, y, w, h), or null when the cell holds nothing of the zone.
-    static TQuadTreePtr Create(const std::vector<float>& poly, int style, float x, float y,
-                               float w, float h, int level);
+    static TQuadTreePtr Create(const std::vector<float>& poly, int style, float x, float y, float w,
+                               float h, int level);
     /// Reads a tree written by Write; a truncated or implausible tree raises StreamError.
     static TQuadTreePtr Read(LEStream& stream);
 
@@ -28,7 +29,8 @@ public:
 /// Whether the closed segments A-B and C-D meet (midpoint form).
 bool SegmentsIntersect(float ax, float ay, float bx, float by, float cx, float cy, float dx,
                        float dy);
-/// The winding test: true when (px, py) lies inside the closed polygon.
-bool PointInPolygon(const std::vector<float>& poly, float px, float py);
+/// The winding test: true when (px, py) lies inside the closed polygon whose
+/// vertices are placed at offset (ox, oy). Either orientation.
+bool PointInPolygon(const std::vector<float>& poly, float px, float py, float ox = 0, float oy = 0);
 
 }  // namespace sm

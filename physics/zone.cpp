@@ -1,1 +1,406 @@
-// (to be written)
+#include "zone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quadtree.h"
+
+namespace sm {
+
+namespace {
+
+// Scale along the zone's own axes, then turn in polar form; every step is rounded
+// to float as it is stored, so results are bit-for-bit repeatable.
+void TransformVertex(const TZone& z, float x, float y, float& outX, float& outY) {
+    const float sx = x * z.scaleX;
+    const float sy = y * z.scaleY;
+    const float r =
+        static_cast<float>(std::sqrt(static_cast<double>(sx) * sx + static_cast<double>(sy) * sy));
+    const double theta = Atan2Deg(sy, sx);
+    const float phi = static_cast<float>(theta + z.angle);
+    outX = static_cast<float>(CosDeg(phi) * r);
+    outY = static_cast<float>(r * SinDeg(phi));
+}
+
+bool ValidVertex(const TZone& z, int i) {
+    return i >= 0 && 2 * static_cast<size_t>(i) + 1 < z.origArea->size() &&
+           2 * static_cast<size_t>(i) + 1 < z.area->size();
+}
+
+}  // namespace
+
+TZonePtr TZone::Create(const FloatArray& area, int style, float friction, int colGroup,
+                       int qtLevel) {
+    if (!area || area->size() < 4 || area->size() % 2 != 0) return nullptr;
+    auto z = std::make_shared<TZone>();
+    z->name = "Zone";
+    z->origArea = area;
+    z->area = std::make_shared<std::vector<float>>(*area);
+    z->style = style;
+    z->SetFriction(friction);
+    z->SetColGroup(colGroup);
+    z->Activate();
+    z->CalcQuadTree(qtLevel);
+    return z;
+}
+
+int TZone::CountActive() {
+    return zones.Active();
+}
+
+int TZone::ApplyToActive(const std::function<int(const TZonePtr&)>& fn) {
+    const int n = zones.count;
+    for (int s = 0; s < n && s < static_cast<int>(zones.items.size()); ++s) {
+        // Hold a reference: fn may deactivate the zone and empty its slot.
+        if (TZonePtr z = zones.items[s]) fn(z);
+    }
+    return 0;
+}
+
+TZonePtr TZone::Copy() {
+    auto c = std::make_shared<TZone>();
+    c->name = name;
+    c->origArea = std::make_shared<std::vector<float>>(*origArea);
+    c->area = std::make_shared<std::vector<float>>(*area);
+    c->style = style;
+    c->friction = friction;
+    c->offsetX = offsetX;
+    c->offsetY = offsetY;
+    c->angle = angle;
+    c->scaleX = scaleX;
+    c->scaleY = scaleY;
+    c->red = red;
+    c->green = green;
+    c->blue = blue;
+    c->alpha = alpha;
+    c->blend = blend;
+    c->colGroup = colGroup;
+    c->ColResponse = ColResponse;
+    c->quadTree = quadTree;
+    c->qtLevel = qtLevel;
+    c->image = image;
+    c->imgScaleX = imgScaleX;
+    c->imgScaleY = imgScaleY;
+    c->Activate();
+    return c;
+}
+
+int TZone::Activate() {
+    if (aIndex != -1) return 0;
+    // A zone not held by a shared pointer cannot sit in the table.
+    auto self = std::static_pointer_cast<TZone>(weak_from_this().lock());
+    if (!self) return 0;
+    aIndex = zones.Claim(std::move(self));
+    return 0;
+}
+
+int TZone::DeActivate() {
+    if (aIndex < 0) return 0;
+    zones.Release(aIndex, this);
+    aIndex = -1;
+    return 0;
+}
+
+int TZone::Free() {
+    return DeActivate();
+}
+
+int TZone::SetName(const std::string& n) {
+    name = n;
+    return 0;
+}
+std::string TZone::GetName() {
+    return name;
+}
+
+int TZone::SetFriction(float f) {
+    friction = f < 0 ? 0 : (f > 1 ? 1 : f);
+    return 0;
+}
+float TZone::GetFriction() {
+    return friction;
+}
+
+int TZone::SetStyle(int s) {
+    style = s;
+    return 0;
+}
+int TZone::GetStyle() {
+    return style;
+}
+
+int TZone::Position(float x, float y) {
+    offsetX = x;
+    offsetY = y;
+    return 0;
+}
+int TZone::Move(float dx, float dy) {
+    offsetX += dx;
+    offsetY += dy;
+    return 0;
+}
+float TZone::GetPositionX() {
+    return offsetX;
+}
+float TZone::GetPositionY() {
+    return offsetY;
+}
+float TZone::GetX() {
+    return offsetX;
+}
+float TZone::GetY() {
+    return offsetY;
+}
+
+int TZone::Rotate(float a) {
+    angle = a;
+    UpdateArea();
+    return CalcQuadTree(qtLevel);
+}
+int TZone::Turn(float d) {
+    angle += d;
+    UpdateArea();
+    return CalcQuadTree(qtLevel);
+}
+float TZone::GetRotation() {
+    return angle;
+}
+
+int TZone::SetScale(float sx, float sy) {
+    scaleX = sx;
+    scaleY = sy;
+    UpdateArea();
+    return CalcQuadTree(qtLevel);
+}
+int TZone::GetScale(float& sx, float& sy) {
+    sx = scaleX;
+    sy = scaleY;
+    return 0;
+}
+
+int TZone::SetColor(int r, int g, int b) {
+    auto factor = [](int c) {
+        return static_cast<float>(c < 0 ? 0 : (c > 255 ? 255 : c)) / 255.0f;
+    };
+    red = factor(r);
+    green = factor(g);
+    blue = factor(b);
+    return 0;
+}
+int TZone::GetColor(int& r, int& g, int& b) {
+    r = static_cast<int>(red * 255.0f);
+    g = static_cast<int>(green * 255.0f);
+    b = static_cast<int>(blue * 255.0f);
+    return 0;
+}
+
+int TZone::SetAlpha(float a) {
+    alpha = a;
+    return 0;
+}
+float TZone::GetAlpha() {
+    return alpha;
+}
+int TZone::SetBlend(int mode) {
+    blend = mode;
+    return 0;
+}
+int TZone::GetBlend() {
+    return blend;
+}
+
+int TZone::VertCount() {
+    return static_cast<int>((origArea->size() + 1) / 2);
+}
+
+int TZone::VertInsert(int i, float x, float y) {
+    const int n = VertCount();
+    if (i < 0 || i > n) return 0;
+    const size_t at = 2 * static_cast<size_t>(i);
+    auto o = std::make_shared<std::vector<float>>(*origArea);
+    auto a = std::make_shared<std::vector<float>>(*area);
+    a->resize(o->size());
+    float tx, ty;
+    TransformVertex(*this, x, y, tx, ty);
+    o->insert(o->begin() + static_cast<long>(std::min(at, o->size())), {x, y});
+    a->insert(a->begin() + static_cast<long>(std::min(at, a->size())), {tx, ty});
+    origArea = std::move(o);
+    area = std::move(a);
+    return CalcQuadTree(qtLevel);
+}
+int TZone::VertAddLast(float x, float y) {
+    return VertInsert(VertCount(), x, y);
+}
+int TZone::VertAddFirst(float x, float y) {
+    return VertInsert(0, x, y);
+}
+
+int TZone::VertRemove(int i) {
+    const int n = VertCount();
+    if (n < 3 || i < 0 || i >= n) return 0;
+    auto o = std::make_shared<std::vector<float>>(*origArea);
+    auto a = std::make_shared<std::vector<float>>(*area);
+    a->resize(o->size());
+    const size_t at = 2 * static_cast<size_t>(i);
+    const size_t end = std::min(at + 2, o->size());
+    o->erase(o->begin() + static_cast<long>(at), o->begin() + static_cast<long>(end));
+    a->erase(a->begin() + static_cast<long>(at), a->begin() + static_cast<long>(end));
+    origArea = std::move(o);
+    area = std::move(a);
+    return CalcQuadTree(qtLevel);
+}
+int TZone::VertRemoveLast() {
+    if (VertCount() <= 2) return 0;
+    return VertRemove(VertCount() - 1);
+}
+int TZone::VertRemoveFirst() {
+    if (VertCount() <= 2) return 0;
+    return VertRemove(0);
+}
+
+int TZone::VertPosition(int i, float x, float y) {
+    if (!ValidVertex(*this, i)) return 0;
+    (*origArea)[2 * i] = x;
+    (*origArea)[2 * i + 1] = y;
+    TransformVertex(*this, x, y, (*area)[2 * i], (*area)[2 * i + 1]);
+    return CalcQuadTree(qtLevel);
+}
+
+int TZone::VertGetPosition(int i, float& x, float& y) {
+    if (!ValidVertex(*this, i)) return 0;
+    x = (*origArea)[2 * i];
+    y = (*origArea)[2 * i + 1];
+    return 0;
+}
+
+// The caller owes a valid index; out of range still reads nothing outside the array.
+float TZone::VertGetX(int i) {
+    return ValidVertex(*this, i) ? (*origArea)[2 * i] : 0.0f;
+}
+float TZone::VertGetY(int i) {
+    return ValidVertex(*this, i) ? (*origArea)[2 * i + 1] : 0.0f;
+}
+
+int TZone::CalcQuadTree(int level) {
+    qtLevel = level;
+    const std::vector<float>& a = *area;
+    if (a.size() < 2) {
+        quadTree.reset();
+        return 0;
+    }
+    float minX = a[0], maxX = a[0], minY = a[1], maxY = a[1];
+    for (size_t k = 2; k + 1 < a.size(); k += 2) {
+        minX = std::min(minX, a[k]);
+        maxX = std::max(maxX, a[k]);
+        minY = std::min(minY, a[k + 1]);
+        maxY = std::max(maxY, a[k + 1]);
+    }
+    quadTree = TQuadTree::Create(a, style, minX - 1, minY - 1, (maxX - minX) + 2, (maxY - minY) + 2,
+                                 level);
+    return 0;
+}
+int TZone::GetQTLevel() {
+    return qtLevel;
+}
+
+FloatArray TZone::GetArea() {
+    return std::make_shared<std::vector<float>>(*area);
+}
+
+int TZone::SetColGroup(int g) {
+    colGroup = g == -1 ? TakeAutoColGroup() : g;
+    return 0;
+}
+int TZone::GetColGroup() {
+    return colGroup;
+}
+
+int TZone::ImageSet(const Image& img) {
+    image = img;
+    return 0;
+}
+Image TZone::ImageGet() {
+    return image;
+}
+int TZone::ImageSetScale(float sx, float sy) {
+    imgScaleX = sx;
+    imgScaleY = sy;
+    return 0;
+}
+int TZone::ImageGetScale(float& sx, float& sy) {
+    sx = imgScaleX;
+    sy = imgScaleY;
+    return 0;
+}
+
+int TZone::Draw() {
+    const int oldBlend = GfxGetBlend();
+    const float oldRot = GfxGetRotation();
+    int r, g, b;
+    GfxGetColor(r, g, b);
+    const float oldAlpha = GfxGetAlpha();
+    float oldSX, oldSY;
+    GfxGetScale(oldSX, oldSY);
+
+    GfxSetBlend(blend);
+    GfxSetColor(static_cast<int>(static_cast<float>(r) * red),
+                static_cast<int>(static_cast<float>(g) * green),
+                static_cast<int>(static_cast<float>(b) * blue));
+    GfxSetAlpha(oldAlpha * alpha);
+
+    if (image) {
+        GfxSetRotation(angle);
+        GfxSetScale(scaleX * imgScaleX, scaleY * imgScaleY);
+        TPhysics::DrawImage(image, offsetX, offsetY, 0);
+    } else {
+        GfxSetRotation(0);
+        GfxSetScale(1, 1);
+        const std::vector<float>& a = *area;
+        const size_t n = a.size() / 2;
+        auto line = [&](size_t p, size_t q) {
+            TPhysics::DrawLine(a[2 * p] + offsetX, a[2 * p + 1] + offsetY, a[2 * q] + offsetX,
+                               a[2 * q + 1] + offsetY);
+        };
+        switch (style) {
+            case LINE:
+            case LOOP:
+            case HOLE:
+                for (size_t k = 0; k + 1 < n; ++k) line(k, k + 1);
+                if (style != LINE && n > 0) line(n - 1, 0);
+                break;
+            case FILL:
+                TPhysics::DrawPoly(a, offsetX, offsetY);
+                break;
+            default:
+                break;
+        }
+    }
+
+    GfxSetBlend(oldBlend);
+    GfxSetColor(r, g, b);
+    GfxSetAlpha(oldAlpha);
+    GfxSetScale(oldSX, oldSY);
+    GfxSetRotation(oldRot);
+    return 0;
+}
+
+int TZone::DrawQuadTree(int filled) {
+    if (quadTree) quadTree->Draw(offsetX, offsetY, filled);
+    return 0;
+}
+
+int TZone::OverrideCollision(ZoneResponse fn) {
+    ColResponse = std::move(fn);
+    return 0;
+}
+
+int TZone::UpdateArea() {
+    const std::vector<float>& o = *origArea;
+    std::vector<float>& a = *area;
+    a.resize(o.size());
+    for (size_t k = 0; k + 1 < o.size(); k += 2)
+        TransformVertex(*this, o[k], o[k + 1], a[k], a[k + 1]);
+    return 0;
+}
+
+}  // namespace sm

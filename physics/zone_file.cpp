@@ -1,1 +1,185 @@
-// (to be written)
+#include <algorithm>
+
+#include "quadtree.h"
+#include "zone.h"
+
+namespace sm {
+
+namespace {
+
+constexpr uint8_t kFormat = 112;
+
+[[noreturn]] void ReadError() {
+    throw StreamError("Error reading from stream");
+}
+
+// Closes what StreamOpenRead/StreamOpenWrite opened, however the reader or writer
+// leaves (a caller's stream stays open: only the wrapper is closed).
+struct StreamGuard {
+    StreamPtr s;
+    /// Closing flushes a file: a writer calls this itself to learn of a failure.
+    void Close() {
+        StreamPtr t = std::move(s);
+        if (t) StreamClose(t);
+    }
+    ~StreamGuard() {
+        try {
+            Close();
+        } catch (const StreamError&) {
+        }
+    }
+};
+
+// The record, image included; imagePath names the separate PNG when not embedding.
+void WriteRecord(TZone& z, LEStream& out, bool embed, const std::string& imagePath) {
+    out.WriteText("ZONE");
+    out.WriteByte(kFormat);
+    out.WriteLine(z.name);
+    const std::vector<float>& o = *z.origArea;
+    out.WriteInt(static_cast<int32_t>(o.size()));
+    for (float v : o) out.WriteFloat(v);
+    out.WriteInt(z.style);
+    for (float v : {z.friction, z.offsetX, z.offsetY, z.angle, z.scaleX, z.scaleY, z.red, z.green,
+                    z.blue, z.alpha})
+        out.WriteFloat(v);
+    out.WriteInt(z.blend);
+    // Automatic groups are handed out afresh on loading.
+    out.WriteInt(std::max(z.colGroup, -1));
+    out.WriteInt(z.qtLevel);
+    out.WriteFloat(z.imgScaleX);
+    out.WriteFloat(z.imgScaleY);
+    if (z.quadTree) {
+        z.quadTree->Write(out);
+    } else {
+        // A polygon without a needed cell: an empty leaf keeps the file readable.
+        TQuadTree().Write(out);
+    }
+
+    const Image& img = z.image;
+    if (!img) {
+        out.WriteByte(0);
+        return;
+    }
+    out.WriteByte(1);
+    out.WriteByte(img->maskR);
+    out.WriteByte(img->maskG);
+    out.WriteByte(img->maskB);
+    out.WriteByte(static_cast<uint8_t>(img->flags & 0xFF));
+    out.WriteFloat(img->handleX);
+    out.WriteFloat(img->handleY);
+    out.WriteByte(embed ? 1 : 0);
+    const Pixmap empty;
+    const Pixmap& pixels = img->frames.empty() ? empty : img->frames[0];
+    if (embed) {
+        if (!PngSave(pixels, StreamSource(out.Ptr()), 9))
+            throw StreamError("Error writing to stream");
+    } else if (!PngSave(pixels, StreamSource(imagePath), 5)) {
+        throw StreamError("Error writing to stream");
+    }
+}
+
+}  // namespace
+
+int TZone::Save(const StreamSource& destination, int backup, int embed) {
+    if (destination.IsStream()) {
+        StreamGuard guard{StreamOpenWrite(destination)};
+        if (!guard.s) return -1;
+        LEStream out(guard.s);
+        try {
+            WriteRecord(*this, out, true, "");
+            guard.Close();
+        } catch (const StreamError&) {
+            return -1;
+        }
+        return 0;
+    }
+
+    if (destination.path.empty()) return -1;
+    std::string path = PathAbsolute(destination.path);
+    if (FileKind(path) == FILE_DIR) return -1;
+    if (PathStripExt(path) == path) path += ".smz";
+    if (FileKind(path) == FILE_DIR) return -1;
+    // The old file is only ever replaced by a complete new one: everything is
+    // written beside it first and renamed over it at the end.
+    if (backup && FileKind(path) == FILE_FILE && !FileCopy(path, path + ".bak")) return -1;
+
+    const bool withImageFile = image && !embed;
+    const std::string imagePath = PathStripExt(path) + "_img.png";
+    const std::string tmpPath = path + ".tmp";
+    const std::string tmpImagePath = imagePath + ".tmp";
+    bool written = false;
+    {
+        StreamGuard guard{StreamOpenWrite(StreamSource(tmpPath))};
+        if (!guard.s) return -1;
+        LEStream out(guard.s);
+        try {
+            WriteRecord(*this, out, embed != 0, tmpImagePath);
+            guard.Close();
+            written = true;
+        } catch (const StreamError&) {
+        }
+    }
+    if (written && withImageFile) written = FileRename(tmpImagePath, imagePath);
+    if (written) written = FileRename(tmpPath, path);
+    if (!written) {
+        FileDelete(tmpPath);
+        if (withImageFile) FileDelete(tmpImagePath);
+        return -1;
+    }
+    return 0;
+}
+
+TZonePtr TZone::Load(const StreamSource& source, int /*flags*/) {
+    StreamGuard guard{StreamOpenRead(source)};
+    if (!guard.s) return nullptr;
+    LEStream in(guard.s);
+
+    if (in.ReadText(4) != "ZONE") return nullptr;
+    in.ReadByte();  // the format byte is not examined
+
+    auto z = std::make_shared<TZone>();
+    z->name = in.ReadLine();
+    const int32_t n = in.ReadInt();
+    if (n < 0 || n % 2 != 0) ReadError();
+    // Grown as values arrive, so a count the file cannot back ends at the end of
+    // the stream with little allocated.
+    std::vector<float>& o = *z->origArea;
+    o.reserve(std::min<int32_t>(n, 4096));
+    for (int32_t k = 0; k < n; ++k) o.push_back(in.ReadFloat());
+    z->area->assign(o.size(), 0.0f);
+
+    z->style = in.ReadInt();
+    float* floats[] = {&z->friction, &z->offsetX, &z->offsetY, &z->angle, &z->scaleX,
+                       &z->scaleY,   &z->red,     &z->green,   &z->blue,  &z->alpha};
+    for (float* f : floats) *f = in.ReadFloat();
+    z->blend = in.ReadInt();
+    z->SetColGroup(in.ReadInt());
+    z->qtLevel = in.ReadInt();
+    z->imgScaleX = in.ReadFloat();
+    z->imgScaleY = in.ReadFloat();
+    z->quadTree = TQuadTree::Read(in);
+
+    if (in.ReadByte()) {
+        const int mr = in.ReadByte(), mg = in.ReadByte(), mb = in.ReadByte();
+        GfxSetMaskColor(mr, mg, mb);
+        const int imgFlags = in.ReadByte();
+        const float hx = in.ReadFloat(), hy = in.ReadFloat();
+        const bool embedded = in.ReadByte() != 0;
+        Image img;
+        if (embedded) {
+            img = GfxLoadImage(StreamSource(in.Ptr()), imgFlags);
+        } else if (!source.IsStream()) {
+            img = GfxLoadImage(PathStripExt(PathAbsolute(source.path)) + "_img.png", imgFlags);
+        }
+        if (img) {
+            GfxSetImageHandle(img, hx, hy);
+            z->image = img;
+        }
+    }
+
+    z->UpdateArea();
+    z->Activate();
+    return z;
+}
+
+}  // namespace sm
