@@ -1,1 +1,161 @@
-// (to be written)
+#include "physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "col_event.h"
+
+namespace sm {
+
+// Definition order matters at program exit: globals of one file are destroyed in
+// reverse order, and discarding a table's objects may call back into the tables
+// defined before it (an advanced body releases constraints, a constraint its
+// masses, a mass its grid registration in currentWorld).
+TPhysicsPtr currentWorld;
+SlotTable<TMass> masses;
+SlotTable<TConstraint> constraints;
+SlotTable<TZone> zones;
+SlotTable<Object> advBodies;
+
+int nextColGroup = -2;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+
+uint64_t lastGeneration = 0;
+
+/// Swaps fresh tables in before the old ones are dropped, so objects discarded with
+/// them release into the fresh tables, where their slots are never found.
+template <class T>
+void ReplaceTable(SlotTable<T>& table, bool withSlots) {
+    SlotTable<T> old = std::move(table);
+    table = SlotTable<T>();
+    if (withSlots) table.Reset();
+}
+
+}  // namespace
+
+int TakeAutoColGroup() {
+    return nextColGroup--;
+}
+
+void LibraryStart() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    HostStart();  // does nothing when the program has started the host itself
+    ColEventStart();
+}
+
+double SinDeg(double degrees) {
+    return std::sin(degrees * kDegToRad);
+}
+double CosDeg(double degrees) {
+    return std::cos(degrees * kDegToRad);
+}
+double Atan2Deg(double y, double x) {
+    return std::atan2(y, x) / kDegToRad;
+}
+
+TPhysicsPtr TPhysics::Create(float width, float height, float gravityY, float gravityX,
+                             int iterations) {
+    auto w = std::make_shared<TPhysics>();
+    w->friction = 1.0f;
+    w->gridsize = 8;
+    w->drawScale = 1.0f;
+    w->centerX = static_cast<float>(GfxWidth()) * 0.5f;
+    w->centerY = static_cast<float>(GfxHeight()) * 0.5f;
+    w->drawRot = 0;
+    w->drawIX = static_cast<float>(CosDeg(w->drawRot) * w->drawScale);
+    w->drawIY = static_cast<float>(-SinDeg(w->drawRot) * w->drawScale);
+    w->drawJX = static_cast<float>(SinDeg(w->drawRot) * w->drawScale);
+    w->drawJY = static_cast<float>(CosDeg(w->drawRot) * w->drawScale);
+    w->generation = ++lastGeneration;
+
+    // The old world stays alive until its tables are gone: masses discarded with
+    // them see a stale registration and leave the old cells alone.
+    TPhysicsPtr old = std::move(currentWorld);
+    currentWorld = w;
+    ReplaceTable(masses, true);
+    ReplaceTable(constraints, true);
+    ReplaceTable(zones, true);
+    ReplaceTable(advBodies, true);
+
+    w->boundsMinX = 0;
+    w->boundsMinY = 0;
+    w->boundsMaxX = width;
+    w->boundsMaxY = height;
+    w->gravityY = gravityY;
+    w->gravityX = gravityX;
+    w->i = iterations;
+    w->friction = 1.0f;
+    w->gridsize = 8;
+    w->ratiox = 8.0f / width;
+    w->ratioy = 8.0f / height;
+    return w;
+}
+
+int TPhysics::Free() {
+    TPhysicsPtr w = std::move(currentWorld);
+    if (!w) return 0;
+    w->boundsMinX = w->boundsMinY = w->boundsMaxX = w->boundsMaxY = 0;
+    w->gravityX = w->gravityY = 0;
+    w->i = 0;
+    w->friction = 0;
+    ReplaceTable(masses, false);
+    ReplaceTable(constraints, false);
+    ReplaceTable(zones, false);
+    return 0;
+}
+
+int TPhysics::SetGravity(float x, float y) {
+    currentWorld->gravityX = x;
+    currentWorld->gravityY = y;
+    return 0;
+}
+
+int TPhysics::SetIterations(int n) {
+    currentWorld->i = n;
+    return 0;
+}
+
+int TPhysics::SetBounds(float x1, float y1, float x2, float y2) {
+    TPhysics& w = *currentWorld;
+    w.boundsMinX = std::min(x1, x2);
+    w.boundsMinY = std::min(y1, y2);
+    w.boundsMaxX = std::max(x1, x2);
+    w.boundsMaxY = std::max(y1, y2);
+    return 0;
+}
+
+int TPhysics::GetBounds(float& minX, float& minY, float& maxX, float& maxY) {
+    const TPhysics& w = *currentWorld;
+    minX = w.boundsMinX;
+    minY = w.boundsMinY;
+    maxX = w.boundsMaxX;
+    maxY = w.boundsMaxY;
+    return 0;
+}
+
+int TPhysics::SetFriction(float f) {
+    currentWorld->friction = f;
+    return 0;
+}
+
+int TPhysics::UseShiftedGrid(int flag) {
+    currentWorld->gridon = flag;
+    return 0;
+}
+
+int TPhysics::SetGridSize(int n) {
+    TPhysics& w = *currentWorld;
+    w.gridsize = n < 8 ? 8 : (n > MAX_GRID ? MAX_GRID : n);
+    w.ratiox = static_cast<float>(w.gridsize) / (w.boundsMaxX - w.boundsMinX);
+    w.ratioy = static_cast<float>(w.gridsize) / (w.boundsMaxY - w.boundsMinY);
+    return 0;
+}
+
+}  // namespace sm

@@ -1,1 +1,138 @@
-// (to be written)
+// The view transform (centre, zoom, rotation) and drawing in world space. Every
+// drawing operation puts back the host state it changed.
+#include "constraint.h"
+#include "mass.h"
+#include "physics.h"
+
+namespace sm {
+
+int TPhysics::SetDrawCoords(float x, float y) {
+    currentWorld->centerX = x;
+    currentWorld->centerY = y;
+    return UpdateTransform();
+}
+
+int TPhysics::SetDrawZoom(float z) {
+    currentWorld->drawScale = z;
+    return UpdateTransform();
+}
+
+int TPhysics::SetDrawRotation(float degrees) {
+    currentWorld->drawRot = degrees;
+    return UpdateTransform();
+}
+
+int TPhysics::UpdateTransform() {
+    TPhysics& w = *currentWorld;
+    const double r = w.drawRot;
+    const double s = w.drawScale;
+    w.drawIX = static_cast<float>(CosDeg(r) * s);
+    w.drawIY = static_cast<float>(-SinDeg(r) * s);
+    w.drawJX = static_cast<float>(SinDeg(r) * s);
+    w.drawJY = static_cast<float>(CosDeg(r) * s);
+    w.drawOffsetX =
+        (-w.centerX * w.drawIX - w.centerY * w.drawIY) + static_cast<float>(GfxWidth()) * 0.5f;
+    w.drawOffsetY =
+        (-w.centerX * w.drawJX - w.centerY * w.drawJY) + static_cast<float>(GfxHeight()) * 0.5f;
+    return 0;
+}
+
+float TPhysics::ScreenX(float x, float y) {
+    const TPhysics& w = *currentWorld;
+    return w.drawOffsetX + x * w.drawIX + y * w.drawIY;
+}
+
+float TPhysics::ScreenY(float x, float y) {
+    const TPhysics& w = *currentWorld;
+    return w.drawOffsetY + x * w.drawJX + y * w.drawJY;
+}
+
+// The matrix is a rotation times the zoom, so its inverse is the transpose over
+// the zoom squared.
+float TPhysics::SimX(float sx, float sy) {
+    const TPhysics& w = *currentWorld;
+    const float u = sx - w.drawOffsetX;
+    const float v = sy - w.drawOffsetY;
+    return (u * w.drawIX - v * w.drawIY) / (w.drawScale * w.drawScale);
+}
+
+float TPhysics::SimY(float sx, float sy) {
+    const TPhysics& w = *currentWorld;
+    const float u = sx - w.drawOffsetX;
+    const float v = sy - w.drawOffsetY;
+    return (-u * w.drawJX + v * w.drawJY) / (w.drawScale * w.drawScale);
+}
+
+float TPhysics::MouseX() {
+    return SimX(static_cast<float>(InputMouseX()), static_cast<float>(InputMouseY()));
+}
+
+float TPhysics::MouseY() {
+    return SimY(static_cast<float>(InputMouseX()), static_cast<float>(InputMouseY()));
+}
+
+int TPhysics::DrawImage(const Image& image, float x, float y, int frame) {
+    const TPhysics& w = *currentWorld;
+    float sx, sy;
+    GfxGetScale(sx, sy);
+    const float rot = GfxGetRotation();
+    GfxSetScale(w.drawScale * sx, w.drawScale * sy);
+    GfxSetRotation(rot + w.drawRot);
+    GfxDrawImage(image, ScreenX(x, y), ScreenY(x, y), frame);
+    GfxSetRotation(rot);
+    GfxSetScale(sx, sy);
+    return 0;
+}
+
+int TPhysics::DrawPoly(const std::vector<float>& xy, float x, float y) {
+    const TPhysics& w = *currentWorld;
+    float sx, sy, ox, oy;
+    GfxGetScale(sx, sy);
+    GfxSetScale(w.drawScale, w.drawScale);  // replaces the caller's scale
+    GfxGetOrigin(ox, oy);
+    GfxSetOrigin(ScreenX(x, y) + ox, ScreenY(x, y) + oy);
+    const float rot = GfxGetRotation();
+    GfxSetRotation(w.drawRot + rot);
+    GfxDrawPoly(xy);
+    GfxSetOrigin(ox, oy);
+    GfxSetRotation(rot);
+    GfxSetScale(sx, sy);
+    return 0;
+}
+
+int TPhysics::DrawLine(float x1, float y1, float x2, float y2) {
+    GfxDrawLine(ScreenX(x1, y1), ScreenY(x1, y1), ScreenX(x2, y2), ScreenY(x2, y2));
+    return 0;
+}
+
+int TPhysics::DrawOval(float x, float y, float w, float h) {
+    const float s = currentWorld->drawScale;
+    const float rot = GfxGetRotation();
+    GfxSetRotation(currentWorld->drawRot + rot);
+    GfxDrawOval(ScreenX(x, y), ScreenY(x, y), w * s, h * s);
+    GfxSetRotation(rot);
+    return 0;
+}
+
+int TPhysics::DrawRect(float x, float y, float w, float h) {
+    const float s = currentWorld->drawScale;
+    const float rot = GfxGetRotation();
+    GfxSetRotation(currentWorld->drawRot + rot);
+    GfxDrawRect(ScreenX(x, y), ScreenY(x, y), w * s, h * s);
+    GfxSetRotation(rot);
+    return 0;
+}
+
+int TMass::Draw() {
+    const float rot = GfxGetRotation();
+    GfxSetRotation(0);
+    TPhysics::DrawOval(posX - radius, posY - radius, radius * 2, radius * 2);
+    GfxSetRotation(rot);
+    return 0;
+}
+
+int TConstraint::Draw() {
+    return TPhysics::DrawLine(m[0]->posX, m[0]->posY, m[1]->posX, m[1]->posY);
+}
+
+}  // namespace sm

@@ -1,0 +1,187 @@
+#pragma once
+// Hot-path internals of the library, shared by the per-object operations and the
+// world step: the step runs them inline and non-virtually, the public virtual
+// operations forward to the same code, so both give the same bits.
+#include <cmath>
+
+#include "col_event.h"
+#include "constraint.h"
+#include "mass.h"
+
+namespace sm::detail {
+
+/// Grid column or row of a coordinate: the grid starts at world 0 whatever the box,
+/// and everything beyond either end lands in the first or last cell.
+inline int GridCoord(float pos, float ratio, int size) {
+    const float c = std::floor(pos * ratio);
+    if (!(c > 0.0f)) return 0;  // NaN included
+    if (c >= static_cast<float>(size - 1)) return size - 1;
+    return static_cast<int>(c);
+}
+
+/// Unlinks m from its cell; m must be registered in the live world.
+inline void GridUnlink(TMass& m) {
+    GridCell* cell = m.gridlink;
+    if (m.gridPrev) {
+        m.gridPrev->gridNext = m.gridNext;
+    } else {
+        cell->head = m.gridNext;
+    }
+    if (m.gridNext) {
+        m.gridNext->gridPrev = m.gridPrev;
+    } else {
+        cell->tail = m.gridPrev;
+    }
+    m.gridPrev = nullptr;
+    m.gridNext = nullptr;
+    m.gridlink = nullptr;
+}
+
+/// Drops m's registration. One made in a discarded or replaced world is only
+/// forgotten: that world's cells may be gone.
+inline void GridForget(TMass& m, const TPhysics* live) {
+    if (!m.gridlink) return;
+    if (live && m.gridWorld == live->generation) {
+        GridUnlink(m);
+    } else {
+        m.gridlink = nullptr;
+        m.gridPrev = nullptr;
+        m.gridNext = nullptr;
+    }
+}
+
+/// Re-registers m at the end of the cell of its present position.
+inline void GridRegister(TMass& m, TPhysics& w) {
+    const int gx = GridCoord(m.posX, w.ratiox, w.gridsize);
+    const int gy = GridCoord(m.posY, w.ratioy, w.gridsize);
+    GridCell* cell = &w.shiftgrid[gx][gy];
+    const bool live = m.gridlink && m.gridWorld == w.generation;
+    // Already last in the same cell: unlinking and appending would change nothing.
+    if (live && m.gridlink == cell && cell->tail == &m) {
+        m.gridx = gx;
+        m.gridy = gy;
+        return;
+    }
+    GridForget(m, &w);
+    m.gridPrev = cell->tail;
+    m.gridNext = nullptr;
+    if (cell->tail) {
+        cell->tail->gridNext = &m;
+    } else {
+        cell->head = &m;
+    }
+    cell->tail = &m;
+    m.gridlink = cell;
+    m.gridWorld = w.generation;
+    m.gridx = gx;
+    m.gridy = gy;
+}
+
+/// Friction along the contact for a mass whose position was just corrected: its
+/// tangential motion is cut by fric, or stopped when it is smaller.
+inline void TangentialFriction(TMass& x, float nx, float ny, float fric) {
+    const float vx = x.posX - x.oldPosX;
+    const float vy = x.posY - x.oldPosY;
+    const float vn = vx * nx + vy * ny;
+    const float tx = vx - nx * vn;
+    const float ty = vy - ny * vn;
+    const float len = std::sqrt(tx * tx + ty * ty);
+    if (fric < len) {
+        x.oldPosX += tx / len * fric;
+        x.oldPosY += ty / len * fric;
+    } else {
+        x.oldPosX += tx;
+        x.oldPosY += ty;
+    }
+}
+
+/// Mass against mass; the caller has applied the group test.
+inline void CollideMasses(TMass& a, TMass& o) {
+    if (a.frozen && o.frozen) return;
+    const float rsum = a.radius + o.radius;
+    if (std::fabs(o.posX - a.posX) > rsum || std::fabs(o.posY - a.posY) > rsum) return;
+    const float dx = a.posX - o.posX;
+    const float dy = a.posY - o.posY;
+    float dist = std::sqrt(dx * dx + dy * dy);
+    if (dist < 0.0001f) dist = 0.0001f;
+    const float nx = dx / dist;
+    const float ny = dy / dist;
+    const float overlap = rsum - dist;
+    if (overlap <= 0.0f) return;
+    const float fric = overlap * (a.friction + o.friction) * 0.5f;
+
+    if (o.frozen) {
+        a.posX += nx * overlap;
+        a.posY += ny * overlap;
+        TangentialFriction(a, nx, ny, fric);
+    } else if (a.frozen) {
+        o.posX -= nx * overlap;
+        o.posY -= ny * overlap;
+        TangentialFriction(o, nx, ny, fric);
+    } else {
+        const float msum = a.mass + o.mass;
+        // Two weightless masses have no defined split: they are left where they are
+        // rather than sent to NaN.
+        if (msum != 0.0f) {
+            a.posX += nx * overlap * o.mass / msum;
+            a.posY += ny * overlap * o.mass / msum;
+            o.posX -= nx * overlap * a.mass / msum;
+            o.posY -= ny * overlap * a.mass / msum;
+        }
+        const float avx = a.posX - a.oldPosX, avy = a.posY - a.oldPosY;
+        const float ovx = o.posX - o.oldPosX, ovy = o.posY - o.oldPosY;
+        const float avn = avx * nx + avy * ny;
+        const float ovn = ovx * nx + ovy * ny;
+        const float tax = avx - nx * avn, tay = avy - ny * avn;
+        const float tox = ovx - nx * ovn, toy = ovy - ny * ovn;
+        const float relx = tax - (tax + tox) * 0.5f;
+        const float rely = tay - (tay + toy) * 0.5f;
+        const float len = std::sqrt(relx * relx + rely * rely);
+        if (fric < len) {
+            const float fx = relx / len * fric;
+            const float fy = rely / len * fric;
+            a.oldPosX += fx;
+            a.oldPosY += fy;
+            o.oldPosX -= fx;
+            o.oldPosY -= fy;
+        } else {
+            a.oldPosX += relx;
+            a.oldPosY += rely;
+            o.oldPosX -= relx;
+            o.oldPosY -= rely;
+        }
+    }
+    TColEvent::Raise(&a, &o, (a.posX + o.posX) * 0.5f, (a.posY + o.posY) * 0.5f, overlap);
+}
+
+/// One relaxation of a constraint toward its rest length.
+inline void SatisfyConstraint(TConstraint& c) {
+    TMass& a = *c.m[0];
+    TMass& b = *c.m[1];
+    if (a.frozen && b.frozen) return;
+    const float dx = a.posX - b.posX;
+    const float dy = a.posY - b.posY;
+    float d = std::sqrt(dx * dx + dy * dy);
+    if (d < 0.0001f) d = 0.0001f;
+    const float nx = dx / d;
+    const float ny = dy / d;
+    const float k = (d - c.restLength) * c.stiffness;
+    if (a.frozen) {
+        b.posX += nx * k;
+        b.posY += ny * k;
+    } else if (b.frozen) {
+        a.posX -= nx * k;
+        a.posY -= ny * k;
+    } else {
+        const float msum = a.mass + b.mass;
+        if (msum == 0.0f) return;  // weightless pair: no defined split, left alone
+        const float shareA = b.mass / msum;
+        const float shareB = a.mass / msum;
+        a.posX -= nx * k * shareA;
+        a.posY -= ny * k * shareA;
+        b.posX += nx * k * shareB;
+        b.posY += ny * k * shareB;
+    }
+}
+
+}  // namespace sm::detail
