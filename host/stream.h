@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "object.h"
@@ -44,7 +45,10 @@ public:
     size_t Write(const void* buf, size_t n) override;
     bool Eof() const override { return eof_; }
     long Pos() const override { return static_cast<long>(pos_); }
-    void Seek(size_t pos) { pos_ = pos < data_.size() ? pos : data_.size(); eof_ = false; }
+    void Seek(size_t pos) {
+        pos_ = pos < data_.size() ? pos : data_.size();
+        eof_ = false;
+    }
     const std::vector<uint8_t>& Bytes() const { return data_; }
 
 private:
@@ -60,6 +64,9 @@ struct StreamSource {
     StreamSource(const char* p) : path(p ? p : "") {}
     StreamSource(std::string p) : path(std::move(p)) {}
     StreamSource(StreamPtr s) : stream(std::move(s)) {}
+    /// Any concrete stream, e.g. a std::shared_ptr<MemoryStream>.
+    template <class S, class = std::enable_if_t<std::is_base_of_v<Stream, S>>>
+    StreamSource(std::shared_ptr<S> s) : stream(std::move(s)) {}
     bool IsStream() const { return stream != nullptr; }
     std::string path;
     StreamPtr stream;
@@ -70,7 +77,9 @@ struct StreamSource {
 StreamPtr StreamOpenRead(const StreamSource& source);
 /// Opens (creates or truncates) a file for writing, or wraps an open stream.
 StreamPtr StreamOpenWrite(const StreamSource& source);
-/// Closes a stream opened by StreamOpenRead/StreamOpenWrite.
+/// Closes a stream opened by StreamOpenRead/StreamOpenWrite. A file's buffered
+/// bytes are written here: raises StreamError("Error writing to stream") when they
+/// cannot be.
 void StreamClose(const StreamPtr& stream);
 
 /// Little-endian reads and writes over a stream. Reads past the end raise
