@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "game.h"
+
+int main(int argc, char** argv) {
+    return orb::GameMain(argc, argv);
+}

@@ -1,0 +1,278 @@
+#include "game.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "backend/headless/headless.h"
+#include "blob.h"
+#include "course.h"
+#include "host.h"
+#include "hud.h"
+#include "level.h"
+#include "menu.h"
+#include "replay.h"
+#include "sprymesh.h"
+
+namespace orb {
+
+int screenW = 0, screenH = 0, halfW = 0, halfH = 0, screenDepth = 0;
+std::shared_ptr<TLevel> level;
+std::shared_ptr<TBlob> blob;
+sm::Image faceImage;
+sm::Image sphereImage;
+int finished = 0;
+int frameTime = 0;
+
+const char* const kFacesPath = "media/faces.png";
+const char* const kSpherePath = "media/sphere.png";
+const char* const kSphere4Path = "media/sphere4.png";
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Wall time of each frame's update and world drawing, for --stats.
+std::vector<double>* frameSamples = nullptr;
+
+bool Readable(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "squidge-orb: %s\n", message.c_str());
+    return 1;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+}  // namespace
+
+bool GameSetup() {
+    finished = 0;
+    frameTime = 0;
+    // The world reads the screen size, so it is made after the graphics are open.
+    sm::TPhysics::Create(2048, 1024, 0.1f, 0, 2);
+
+    level = std::make_shared<TLevel>();
+    level->spawnX = 25;
+    level->spawnY = 850;
+    level->width = 2048;
+    level->height = 1024;
+    sm::TPhysics::SetBounds(0, 0, static_cast<float>(level->width),
+                            static_cast<float>(level->height));
+
+    blob = TBlob::Create(static_cast<float>(level->spawnX), static_cast<float>(level->spawnY));
+
+    faceImage = sm::GfxLoadAnimImage(kFacesPath, 64, 64, 0, 5, 6);
+    if (!faceImage) {
+        Fail(std::string("cannot load media file ") + kFacesPath);
+        return false;
+    }
+    sm::GfxSetImageHandle(faceImage, 32, 32);
+    sphereImage = sm::GfxLoadImage(kSpherePath, sm::IMAGE_DEFAULT);
+    if (!sphereImage) {
+        Fail(std::string("cannot load media file ") + kSpherePath);
+        return false;
+    }
+
+    BuildCourse();
+
+    sm::GfxSetClsColor(127, 127, 127);
+    sm::GfxSetLineWidth(1);
+    sm::GfxSetBlend(sm::BLEND_ALPHA);
+    return true;
+}
+
+void GameFrame() {
+    int t0 = sm::ClockMillis();
+    Clock::time_point wall0 = Clock::now();
+
+    blob->Update();  // may replace blob
+    level->Update();
+    sm::TPhysics::Update();
+
+    if (blob->cx > 1900 && blob->cy < 275) finished = 1;
+    if (finished == 1 && blob->mList[0]->GetMass() < 4) {
+        // Loaded anew for every transformed blob; the previous image is released.
+        if (sm::Image heavy = sm::GfxLoadImage(kSphere4Path, sm::IMAGE_DEFAULT)) {
+            sphereImage = heavy;
+        }
+        for (const sm::TMassPtr& m : blob->mList) {
+            m->SetMass(4);
+            m->SetFriction(0);
+        }
+    }
+
+    // Keep the blob centred until the view meets an edge of the level; the lower
+    // limit is applied last.
+    float ox = halfW - blob->cx;
+    if (ox > 0) ox = 0;
+    if (ox < screenW - level->width) ox = static_cast<float>(screenW - level->width);
+    float oy = halfH - blob->cy;
+    if (oy > 0) oy = 0;
+    if (oy < screenH - level->height) oy = static_cast<float>(screenH - level->height);
+    sm::GfxSetOrigin(ox, oy);
+
+    sm::GfxCls();
+    DrawMessages();
+    level->Draw();
+    blob->Draw();
+    sm::GfxSetRotation(0);
+    frameTime = sm::ClockMillis() - t0;
+    if (frameSamples) frameSamples->push_back(MsSince(wall0));
+
+    sm::GfxSetOrigin(0, 0);
+    DrawHud(frameTime, screenW, screenH);
+    sm::GfxFlip(-1);
+}
+
+GameResult GameRun(const GameOptions& options) {
+    Clock::time_point start = Clock::now();
+    GameResult result;
+
+    for (const char* path : {kFacesPath, kSpherePath, kSphere4Path}) {
+        if (!Readable(path)) {
+            result.exitCode = Fail(std::string("missing media file ") + path);
+            return result;
+        }
+    }
+    Replay replay;
+    bool replaying = !options.replay.empty();
+    if (replaying) {
+        std::string error;
+        if (!ReplayRead(options.replay, replay, error)) {
+            result.exitCode = Fail(error);
+            return result;
+        }
+    }
+
+    sm::HostStart(options.headless ? sm::HOST_BACKEND_HEADLESS : sm::HOST_BACKEND_SDL_GL);
+    sm::LibraryStart();
+
+    double firstFlipMs = -1;
+    ModeChoice choice;
+    if (replaying) {
+        choice = ModeFor(replay.mode, replay.renderer);
+    } else if (options.mode != 0) {
+        choice = ModeFor(options.mode, 0);
+    } else {
+        if (!sm::GfxOpen(400, 300, 0, 60)) {
+            result.exitCode = Fail("cannot open a 400x300 window for the menu (no display?)");
+            return result;
+        }
+        choice = ModeChoice();
+        while (!MenuPass(choice)) {
+            if (firstFlipMs < 0) firstFlipMs = MsSince(start);
+        }
+        if (firstFlipMs < 0) firstFlipMs = MsSince(start);
+        sm::GfxClose();
+    }
+
+    screenW = choice.width;
+    screenH = choice.height;
+    halfW = screenW / 2;
+    halfH = screenH / 2;
+    screenDepth = choice.depth;
+    if (choice.renderer == sm::RENDERER_OPENGL) {
+        sm::GfxSelectRenderer(sm::RENDERER_OPENGL, sm::GFX_BACKBUFFER);
+    }
+    if (!sm::GfxOpen(screenW, screenH, screenDepth, 60)) {
+        result.exitCode = Fail("cannot open the graphics mode " + std::to_string(screenW) + "x" +
+                               std::to_string(screenH) + " (no display?)");
+        return result;
+    }
+    if (screenDepth != 0) sm::InputHideMouse();
+
+    if (!GameSetup()) {
+        sm::TPhysics::Free();
+        sm::GfxClose();
+        result.exitCode = 1;
+        return result;
+    }
+
+    ReplayWriter writer;
+    if (!options.record.empty() && !writer.Open(options.record, choice.mode, choice.renderer)) {
+        sm::TPhysics::Free();
+        sm::GfxClose();
+        result.exitCode = Fail("cannot write replay file " + options.record);
+        return result;
+    }
+    if (replaying) sm::InputSetExternal(true);
+
+    std::vector<double> samples;
+    if (options.stats) frameSamples = &samples;
+    double firstPlayFlipMs = -1;
+    Clock::time_point loopStart = Clock::now();
+
+    int frame = 0;
+    for (;;) {
+        if (options.frames >= 0 && frame >= options.frames) break;
+        if (replaying) {
+            if (frame >= static_cast<int>(replay.frames.size())) break;
+            const ReplayFrame& rec = replay.frames[frame];
+            sm::ClockSetOverride(rec.clock);
+            sm::InputLoad(ReplayInput(rec));
+        }
+        if (options.pilot) options.pilot(frame);
+        // The headless backend keeps every primitive; keep only the current frame's.
+        if (sm::HostBackend() == sm::HOST_BACKEND_HEADLESS) sm::headless::ClearPrims();
+        sm::InputState input = sm::InputSave();
+
+        GameFrame();
+
+        if (firstPlayFlipMs < 0) firstPlayFlipMs = MsSince(start);
+        if (!options.record.empty()) writer.Write(ReplayCapture(input, level->gameTime));
+        ++frame;
+        if (options.afterFrame && !options.afterFrame(frame - 1)) break;
+        if (sm::InputKeyHit(sm::KEY_ESCAPE)) break;
+    }
+    double loopMs = MsSince(loopStart);
+    frameSamples = nullptr;
+
+    result.frames = frame;
+    result.finished = finished;
+    result.cx = blob->cx;
+    result.cy = blob->cy;
+
+    if (!options.record.empty() && !writer.Close()) {
+        result.exitCode = Fail("error writing replay file " + options.record);
+    }
+    if ((replaying || options.frames >= 0) && !options.quiet) {
+        std::printf("frames=%d finished=%d cx=%.9g cy=%.9g\n", result.frames, result.finished,
+                    static_cast<double>(result.cx), static_cast<double>(result.cy));
+    }
+    if (options.stats) {
+        std::printf(
+            "stats: frames=%d frame_time_median_ms=%.3f loop_fps=%.1f first_flip_ms=%.1f "
+            "first_play_flip_ms=%.1f\n",
+            frame, Median(samples), loopMs > 0 ? frame * 1000.0 / loopMs : 0.0,
+            firstFlipMs < 0 ? firstPlayFlipMs : firstFlipMs, firstPlayFlipMs);
+    }
+    std::fflush(stdout);
+
+    if (replaying) sm::InputSetExternal(false);
+    sm::ClockClearOverride();
+    blob.reset();
+    level.reset();
+    faceImage.reset();
+    sphereImage.reset();
+    sm::TPhysics::Free();
+    sm::GfxClose();
+    return result;
+}
+
+}  // namespace orb

@@ -1,0 +1,72 @@
+#pragma once
+/// The game's globals, its start-up and its frame loop.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gfx.h"
+
+namespace orb {
+
+class TLevel;
+class TBlob;
+
+/// The chosen graphics mode (pixels) and its colour depth (0: a window).
+extern int screenW, screenH, halfW, halfH, screenDepth;
+/// The one level and the player's blob (replaced on every reset).
+extern std::shared_ptr<TLevel> level;
+extern std::shared_ptr<TBlob> blob;
+/// The face frames (64 x 64, handle at the middle) and the blob's body texture.
+extern sm::Image faceImage;
+extern sm::Image sphereImage;
+/// 1 once the blob has reached the finish area.
+extern int finished;
+/// Milliseconds spent on the last frame's update and world drawing.
+extern int frameTime;
+
+/// The media files the game needs, relative to the working directory.
+extern const char* const kFacesPath;
+extern const char* const kSpherePath;
+extern const char* const kSphere4Path;
+
+/// How a run is driven. The defaults are a person playing in a window.
+struct GameOptions {
+    bool headless = false;  ///< the headless backend, frames unpaced
+    std::string record;     ///< replay file to write, or empty
+    std::string replay;     ///< replay file to play back, or empty
+    int frames = -1;        ///< stop after this many frames (< 0: no limit)
+    int mode = 0;           ///< graphics mode 1..4 chosen up front (0: ask in the menu)
+    bool stats = false;     ///< print frame timing at exit
+    bool quiet = false;     ///< no end-of-run line
+    /// Called before each frame of play with the frame number; tools use it to drive
+    /// the input (InputSetExternal + InputLoad) and the clock (ClockSetOverride).
+    std::function<void(int frame)> pilot;
+    /// Called after each frame of play; returning false ends the run.
+    std::function<bool(int frame)> afterFrame;
+};
+
+/// The outcome of a run.
+struct GameResult {
+    int exitCode = 0;
+    int frames = 0;  ///< frames of play run
+    int finished = 0;
+    float cx = 0, cy = 0;  ///< the blob's centre at the end
+};
+
+/// Runs the game once with the given options: menu (unless a mode is given or a
+/// replay supplies it), play until Escape or the end of the replay or frame limit,
+/// shutdown. Failures print one line to stderr and give a non-zero exit code.
+GameResult GameRun(const GameOptions& options);
+
+/// Parses the command line (--record FILE, --replay FILE, --headless, --frames N,
+/// --mode N, --stats) and runs the game. Returns the process exit code.
+int GameMain(int argc, char** argv);
+
+/// Builds the world, level, blob, images and course for a screen of w x h, as the
+/// start-up does after the graphics are open. False (with a line on stderr) when an
+/// image cannot be loaded.
+bool GameSetup();
+/// One frame of play: update, step, finish test, camera, drawing, HUD, present.
+void GameFrame();
+
+}  // namespace orb

@@ -1,0 +1,81 @@
+#pragma once
+/// Replay files: the graphics mode of a run and, per frame, the clock value the
+/// frame used and the input it read.
+///
+/// Format (all integers little-endian):
+///
+///     offset  size  field
+///     0       4     magic "SQRP"
+///     4       4     version, 1
+///     8       4     graphics mode, 1..4 (as in the start-up menu)
+///     12      4     renderer, 0 or 1
+///     16      12*n  n frame records, to the end of the file
+///
+/// Frame record (12 bytes):
+///
+///     0   4   clock: the millisecond value the frame's level update read (int32)
+///     4   1   keys held at the start of the frame: bit 0 Left, 1 Right, 2 Up, 3 Space
+///     5   1   pending presses of Up      (0..255)
+///     6   1   pending presses of Space   (0..255)
+///     7   1   pending presses of Escape  (0..255)
+///     8   1   pending clicks of the left mouse button (0..255)
+///     9   3   zero
+///
+/// Only the keys the game reads are stored; playing a record back loads an input
+/// state holding exactly these.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "input.h"
+
+namespace orb {
+
+struct ReplayFrame {
+    int32_t clock = 0;
+    uint8_t down = 0;
+    uint8_t hitUp = 0, hitSpace = 0, hitEscape = 0, hitMouse = 0;
+};
+
+enum { REPLAY_DOWN_LEFT = 1, REPLAY_DOWN_RIGHT = 2, REPLAY_DOWN_UP = 4, REPLAY_DOWN_SPACE = 8 };
+
+struct Replay {
+    int mode = 3;
+    int renderer = 0;
+    std::vector<ReplayFrame> frames;
+};
+
+constexpr int kReplayVersion = 1;
+constexpr int kReplayHeaderSize = 16;
+constexpr int kReplayRecordSize = 12;
+
+/// The record of an input state (the keys the game reads) and a clock value.
+ReplayFrame ReplayCapture(const sm::InputState& state, int clock);
+/// The input state a record stands for.
+sm::InputState ReplayInput(const ReplayFrame& frame);
+
+/// Encodes and decodes whole files. Decode returns false with a message naming
+/// what is wrong; it never reads outside the bytes.
+std::vector<uint8_t> ReplayEncode(const Replay& replay);
+bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error);
+
+/// Reads a replay file; false with a message when it cannot be read or is not a
+/// valid replay.
+bool ReplayRead(const std::string& path, Replay& out, std::string& error);
+
+/// Writes a replay as the run goes: the header at Open, one record per frame.
+class ReplayWriter {
+public:
+    ~ReplayWriter();
+    bool Open(const std::string& path, int mode, int renderer);
+    void Write(const ReplayFrame& frame);
+    /// Flushes and closes; false if any write failed.
+    bool Close();
+
+private:
+    std::FILE* file_ = nullptr;
+    bool ok_ = true;
+};
+
+}  // namespace orb
