@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "file.h"
 
@@ -194,7 +195,16 @@ bool PngSave(const Pixmap& pixels, const StreamSource& destination, int level) {
     std::vector<uint8_t> encoded;
     if (!Encode(pixels, level, encoded)) return false;
 
-    StreamPtr s = StreamOpenWrite(destination);
+    if (destination.IsStream()) {
+        StreamPtr s = StreamOpenWrite(destination);
+        bool ok = s && s->Write(encoded.data(), encoded.size()) == encoded.size();
+        if (s) StreamClose(s);
+        return ok;
+    }
+    // Written beside the target and renamed over it, so a failed save leaves the
+    // previous picture whole.
+    const std::string part = destination.path + ".part";
+    StreamPtr s = StreamOpenWrite(part);
     if (!s) return false;
     bool ok = s->Write(encoded.data(), encoded.size()) == encoded.size();
     try {
@@ -202,8 +212,8 @@ bool PngSave(const Pixmap& pixels, const StreamSource& destination, int level) {
     } catch (const StreamError&) {
         ok = false;
     }
-    // A cut-off file would only pass for a picture until someone tried to load it.
-    if (!ok && !destination.IsStream()) FileDelete(destination.path);
+    ok = ok && FileRename(part, destination.path);
+    if (!ok) FileDelete(part);
     return ok;
 }
 

@@ -378,7 +378,13 @@ TEST_F(TempDir, PngSavedToAPathLoadsBackTheSamePixels) {
         EXPECT_EQ(back.rgba, src.rgba);
         StreamClose(in);
     }
+    EXPECT_EQ(FileKind(Path("p.png.part")), FILE_NONE);
     EXPECT_FALSE(PngSave(src, Path("no/such/p.png"), 5));
+    // A save that cannot replace its target leaves it, and nothing else, behind.
+    std::filesystem::create_directory(Path("d.png"));
+    EXPECT_FALSE(PngSave(src, Path("d.png"), 5));
+    EXPECT_EQ(FileKind(Path("d.png")), FILE_DIR);
+    EXPECT_EQ(FileKind(Path("d.png.part")), FILE_NONE);
     EXPECT_FALSE(PngSave(Pixmap(), Path("empty.png"), 5));
     Pixmap tooFew = src;
     tooFew.rgba.pop_back();
