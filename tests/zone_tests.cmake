@@ -1,1 +1,6 @@
-# tests of this area are listed here
+# Zones: quadtrees, polygons, collision against masses, zone files.
+sprymesh_test(zone_tests unit
+  zone_quadtree_test.cpp
+  zone_polygon_test.cpp
+  zone_collide_test.cpp
+)

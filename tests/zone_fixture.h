@@ -1,0 +1,51 @@
+#pragma once
+// Shared set-up for the zone suites: a headless 800 x 600 screen, the library
+// started and a fresh world per test (view = identity, no gravity).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "backend/headless/headless.h"
+#include "sprymesh.h"
+
+namespace sm::zonetest {
+
+inline FloatArray Floats(std::vector<float> v) {
+    return std::make_shared<std::vector<float>>(std::move(v));
+}
+
+/// A polygon with its vertices in the opposite order.
+inline std::vector<float> Reversed(const std::vector<float>& poly) {
+    std::vector<float> out;
+    for (size_t k = poly.size(); k >= 2; k -= 2) {
+        out.push_back(poly[k - 2]);
+        out.push_back(poly[k - 1]);
+    }
+    return out;
+}
+
+class ZoneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostStart(HOST_BACKEND_HEADLESS);
+        if (!GfxIsOpen()) GfxOpen(800, 600, 0, 60);
+        GfxResetState();
+        LibraryStart();
+        TColEvent::SetMode(TColEvent::MODE_UPDATE);
+        TPhysics::Create(2048, 1024, 0, 0, 1);
+        headless::ClearPrims();
+    }
+    void TearDown() override {
+        TColEvent::Flush();
+        TPhysics::Free();
+    }
+
+    /// A zone of the given style with a fixed group (no automatic groups used).
+    static TZonePtr Make(const std::vector<float>& poly, int style, int level = 1,
+                         float friction = 0) {
+        return TZone::Create(Floats(poly), style, friction, 10, level);
+    }
+};
+
+}  // namespace sm::zonetest
