@@ -1,1 +1,124 @@
-// (to be written)
+// Host start-up, backend selection and the frame: open, close, clear, present
+// with pacing, screen grabs.
+#include "host.h"
+
+#include <cmath>
+
+#include "backend.h"
+
+namespace sm {
+namespace {
+
+// Held by a plain pointer that is never freed: images and the font may outlive
+// every other static, and their destructors still ask for the backend.
+GfxBackend* backend = nullptr;
+HostBackendKind backendKind = HOST_BACKEND_SDL_GL;
+
+struct Frame {
+    bool open = false;
+    int width = 0, height = 0, depth = 0, hertz = 0;
+    double deadline = 0;  // when the next paced frame is due, in ms
+};
+
+Frame frame;
+int renderer = RENDERER_D3D7;
+
+// Sleeps until the next frame is due. A frame that is more than one period late
+// starts a new schedule instead of rushing to catch up; so does a clock that went
+// back (the slack of a period absorbs the whole-millisecond clock).
+void Pace(int hertz) {
+    const double period = 1000.0 / hertz;
+    const double now = backend->Millis();
+    frame.deadline += period;
+    if (frame.deadline < now - period || frame.deadline > now + 2 * period) frame.deadline = now;
+    if (frame.deadline > now) backend->Sleep(static_cast<int>(std::lround(frame.deadline - now)));
+}
+
+}  // namespace
+
+void HostStart(HostBackendKind kind) {
+    if (backend) return;
+    backendKind = kind;
+    backend =
+        (kind == HOST_BACKEND_HEADLESS ? MakeHeadlessBackend() : MakeSdlGlBackend()).release();
+}
+
+HostBackendKind HostBackend() {
+    return backendKind;
+}
+
+GfxBackend* ActiveBackend() {
+    return backend;
+}
+
+GfxBackend& EnsureBackend() {
+    if (!backend) HostStart();
+    return *backend;
+}
+
+// Only OpenGL exists here; the choice is kept for callers that ask.
+void GfxSelectRenderer(int chosen, int /*flags*/) {
+    renderer = chosen;
+}
+int GfxRenderer() {
+    return renderer;
+}
+
+bool GfxOpen(int width, int height, int depth, int hertz) {
+    GfxBackend& be = EnsureBackend();
+    if (frame.open) GfxClose();
+    InputFlush();
+    if (width <= 0 || height <= 0 || !be.Open(width, height, depth, hertz)) return false;
+    frame = Frame();
+    frame.open = true;
+    frame.width = width;
+    frame.height = height;
+    frame.depth = depth;
+    frame.hertz = hertz;
+    frame.deadline = be.Millis();
+    be.SetMouseVisible(InputMouseVisible());
+    InputFlush();  // anything the new display delivered while opening
+    return true;
+}
+
+void GfxClose() {
+    InputFlush();
+    if (!frame.open) return;
+    ImagesReleaseTextures();
+    backend->Close();
+    frame = Frame();
+}
+
+bool GfxIsOpen() {
+    return frame.open;
+}
+int GfxWidth() {
+    return frame.width;
+}
+int GfxHeight() {
+    return frame.height;
+}
+int GfxDepth() {
+    return frame.depth;
+}
+
+void GfxCls() {
+    if (!backend) return;
+    int r, g, b;
+    GfxGetClsColor(r, g, b);
+    backend->Clear(r, g, b);
+}
+
+void GfxFlip(int sync) {
+    if (!backend) return;
+    backend->Present();
+    if (sync != 0 && frame.open) Pace(frame.hertz > 0 ? frame.hertz : 60);
+    backend->PollEvents();
+}
+
+Pixmap GfxGrabScreen() {
+    if (!backend || !frame.open) return Pixmap();
+    return backend->GrabScreen();
+}
+
+}  // namespace sm

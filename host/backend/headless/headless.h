@@ -17,7 +17,7 @@ struct Prim {
     /// top-right, bottom-right, bottom-left of the local box); a polygon's points.
     /// TexVerts: x, y, u, v per vertex.
     std::vector<float> pts;
-    std::string text;    // Text
+    std::string text;  // Text
     int r = 0, g = 0, b = 0;
     float alpha = 1;
     int blend = 0;
@@ -25,12 +25,15 @@ struct Prim {
     float rotation = 0;
     const GfxImage* image = nullptr;  // Image, TexVerts
     int frame = 0;
-    int fan = 0;                      // TexVerts
+    int fan = 0;  // TexVerts
 };
 
 /// Everything drawn since the last ClearPrims (Cls and Flip included).
 const std::vector<Prim>& Prims();
 void ClearPrims();
+/// Recording is on from the start; long runs (replays, benchmarks) turn it off so
+/// that the list does not grow without bound. Flips are counted either way.
+void SetRecording(bool on);
 /// Sets the backend's millisecond clock.
 void SetClock(int ms);
 /// Number of GfxFlip calls since the start.
