@@ -1,0 +1,233 @@
+// Collision events: kinds, the hook chain, merging per pair, the queue and lookups.
+#include "physics_fixture.h"
+
+namespace sm::testing {
+namespace {
+
+using Events = WorldTest;
+
+TMassPtr Loose(float x = 0) {
+    return TMass::Create(x, 0, 1, 5, 0, 1);
+}
+
+TEST_F(Events, KindFollowsTheOtherObject) {
+    TMassPtr m = Loose();
+    auto zone = std::make_shared<TZone>();
+    auto custom = std::make_shared<Object>();
+    struct {
+        ObjectPtr other;
+        int id;
+        bool isMass, isZone;
+    } cases[] = {
+        {Loose(1), TColEvent::MASS_MASS, true, false},
+        {zone, TColEvent::MASS_ZONE, false, true},
+        {currentWorld, TColEvent::MASS_BOUNDS, false, false},
+        {custom, TColEvent::MASS_CUSTOM, false, false},
+        {nullptr, TColEvent::MASS_CUSTOM, false, false},
+    };
+    for (const auto& c : cases) {
+        TColEventPtr e = TColEvent::Create(m, c.other, 1, 2, 3);
+        EXPECT_EQ(e->GetID(), c.id);
+        EXPECT_EQ(e->GetMass1(), m);
+        EXPECT_EQ(e->GetMass2() != nullptr, c.isMass);
+        EXPECT_EQ(e->GetZone() != nullptr, c.isZone);
+        EXPECT_EQ(e->GetX(), 1);
+        EXPECT_EQ(e->GetY(), 2);
+        EXPECT_EQ(e->GetForce(), 3);
+    }
+    EXPECT_EQ(TColEvent::Peek(), nullptr) << "Create queues nothing";
+}
+
+TEST_F(Events, MergingPerPairUnderEachMode) {
+    struct {
+        int mode;
+        size_t queued;
+        float force;
+    } cases[] = {
+        {TColEvent::MODE_UPDATE, 1, 5},
+        {TColEvent::MODE_REPLACE, 1, 3},
+        {TColEvent::MODE_DISCARD, 0, 0},
+    };
+    TMassPtr a = Loose(), b = Loose(1);
+    for (auto c : cases) {
+        SCOPED_TRACE(c.mode);
+        TColEvent::Flush();
+        TColEvent::SetMode(c.mode);
+        TColEventPtr first = TColEvent::Create(a, b, 1, 1, 2);
+        TColEvent::Emit(first);
+        TColEvent::Emit(TColEvent::Create(b, a, 7, 8, 3));  // the same pair, other order
+        auto queued = Drain();
+        ASSERT_EQ(queued.size(), c.queued);
+        if (!c.queued) {
+            EXPECT_EQ(TColEvent::Seek(a, b), nullptr);
+            continue;
+        }
+        EXPECT_EQ(queued[0], first) << "keeps its place and its objects";
+        EXPECT_EQ(first->GetMass1(), a);
+        EXPECT_EQ(first->GetX(), 7);
+        EXPECT_EQ(first->GetY(), 8);
+        EXPECT_EQ(first->GetForce(), c.force);
+    }
+    // Post takes its mode directly.
+    TColEvent::Flush();
+    TColEventPtr e = TColEvent::Create(a, b, 0, 0, 2);
+    TColEvent::Post(e, TColEvent::MODE_UPDATE);
+    TColEvent::Post(e, TColEvent::MODE_UPDATE);
+    EXPECT_EQ(e->GetForce(), 4);
+    EXPECT_EQ(Drain().size(), 1u);
+}
+
+TEST_F(Events, QueueLookupsAndFlush) {
+    TMassPtr a = Loose(), b = Loose(1), c = Loose(2);
+    TColEventPtr ab = TColEvent::Create(a, b, 0, 0, 1);
+    TColEventPtr ca = TColEvent::Create(c, a, 0, 0, 1);
+    TColEventPtr bounds = TColEvent::Create(b, currentWorld, 0, 0, 1);
+    for (const auto& e : {ab, ca, bounds}) TColEvent::Emit(e);
+
+    EXPECT_EQ(TColEvent::Seek(a, b), ab);
+    EXPECT_EQ(TColEvent::Seek(b, a), ab);
+    EXPECT_EQ(TColEvent::Seek(a, c), ca);
+    EXPECT_EQ(TColEvent::Seek(b, nullptr), bounds) << "null is the world";
+    EXPECT_EQ(TColEvent::Seek(b, c), nullptr);
+    EXPECT_EQ(TColEvent::GetCurrent(), nullptr);
+
+    EXPECT_EQ(TColEvent::Poll(), ab);
+    EXPECT_EQ(TColEvent::GetCurrent(), ab);
+    EXPECT_EQ(TColEvent::Peek(), ca);
+    EXPECT_EQ(TColEvent::GetCurrent(), ab) << "Peek leaves the current event";
+    EXPECT_EQ(TColEvent::Seek(b, a), ab) << "polled events stay findable";
+    TColEvent::Emit(TColEvent::Create(b, a, 0, 0, 4));
+    EXPECT_EQ(ab->GetForce(), 5) << "a polled event still merges";
+    EXPECT_EQ(TColEvent::Poll(), ca);
+    EXPECT_EQ(TColEvent::Poll(), bounds);
+    EXPECT_EQ(TColEvent::Poll(), nullptr) << "nothing was queued again";
+    EXPECT_EQ(TColEvent::GetCurrent(), nullptr);
+
+    TColEvent::Emit(TColEvent::Create(c, b, 0, 0, 1));
+    TColEvent::Poll();
+    TColEvent::Flush();
+    EXPECT_EQ(TColEvent::Poll(), nullptr);
+    EXPECT_EQ(TColEvent::Peek(), nullptr);
+    EXPECT_EQ(TColEvent::GetCurrent(), nullptr);
+    EXPECT_EQ(TColEvent::Seek(a, b), nullptr);
+    EXPECT_EQ(TColEvent::Seek(b, c), nullptr);
+}
+
+TEST_F(Events, HooksSeeEveryContactAndMayReplaceOrSwallowIt) {
+    const int id = TColEvent::HookId();
+    TMassPtr a = Loose(), b = Loose(1), c = Loose(2);
+    TColEventPtr other = TColEvent::Create(c, b, 9, 9, 9);
+    int calls = 0;
+    const int h = HookAdd(id, [&](int, const ObjectPtr& data, void*) -> ObjectPtr {
+        ++calls;
+        auto e = std::static_pointer_cast<TColEvent>(data);
+        if (e->force == 1) return other;                       // replaced
+        if (e->force == 2) return std::make_shared<Object>();  // swallowed
+        return data;
+    });
+    TColEvent::Emit(TColEvent::Create(a, b, 0, 0, 1));
+    TColEvent::Emit(TColEvent::Create(a, c, 0, 0, 2));
+    TColEvent::Emit(TColEvent::Create(a, c, 0, 0, 3));
+    HookRemove(id, h);
+    EXPECT_EQ(calls, 3);
+    auto queued = Drain();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0], other);
+    EXPECT_EQ(queued[1]->GetForce(), 3);
+    EXPECT_EQ(TColEvent::Seek(a, b), nullptr);
+
+    // Under MODE_DISCARD the hooks still run, but nothing is queued.
+    TColEvent::Flush();
+    TColEvent::SetMode(TColEvent::MODE_DISCARD);
+    calls = 0;
+    const int h2 = HookAdd(id, [&](int, const ObjectPtr& data, void*) {
+        ++calls;
+        return data;
+    });
+    TColEvent::Emit(TColEvent::Create(a, b, 0, 0, 1));
+    HookRemove(id, h2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(TColEvent::Peek(), nullptr);
+}
+
+/// A pile of masses resting on the floor and on each other: many contacts, some
+/// pairs touching in both iterations.
+std::vector<std::tuple<int, float, float, float>> RunPile(bool withHook) {
+    const int hook =
+        withHook ? HookAdd(TColEvent::HookId(), [](int, const ObjectPtr& d, void*) { return d; })
+                 : 0;
+    TPhysics::Create(200, 100, 0.5f, 0, 2);
+    TBody body;
+    std::vector<TMassPtr> ms;
+    for (int k = 0; k < 12; ++k) {
+        ms.push_back(TMass::Create(20.0f + 13 * (k % 6), 60.0f + 13 * (k / 6), 1, 7, 0.3f, -1));
+        TConstraint::Create(ms.back(), ms.back(), 1, 0)->Assign(body);
+    }
+    std::vector<std::tuple<int, float, float, float>> seen;
+    for (int step = 0; step < 20; ++step) {
+        TPhysics::Update();
+        while (TColEventPtr e = TColEvent::Poll()) seen.emplace_back(e->id, e->x, e->y, e->force);
+    }
+    if (withHook) HookRemove(TColEvent::HookId(), hook);
+    return seen;
+}
+
+TEST_F(Events, MergingInPlaceMatchesTheHookPath) {
+    auto fast = RunPile(false);
+    auto hooked = RunPile(true);
+    ASSERT_GT(fast.size(), 20u);
+    EXPECT_EQ(fast, hooked);
+}
+
+TEST_F(Events, StepQueuesEachPairOnceInFirstTouchOrder) {
+    TPhysics::Create(2048, 1024, 0, 0, 2);
+    TMassPtr floor = Active(100, 1019, 1, 5, 0, 1);
+    TMassPtr top = Active(100, 1011, 1, 5, 0, 2);
+    TPhysics::Update();
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->GetMass2(), top) << "the pair touched in the first pass";
+    EXPECT_EQ(events[1]->GetID(), TColEvent::MASS_BOUNDS) << "pushed into the floor by it";
+    EXPECT_EQ(TColEvent::Seek(top, floor), events[0]);
+    EXPECT_EQ(TColEvent::Seek(floor, nullptr), events[1]);
+}
+
+TEST_F(Events, EventsKeptByTheCallerSurviveTheNextStep) {
+    TMassPtr m = Active(2, 100);
+    TPhysics::Update();
+    TColEventPtr kept = TColEvent::Poll();
+    ASSERT_NE(kept, nullptr);
+    const float force = kept->force;
+    for (int k = 0; k < 3; ++k) {  // fresh events in every step
+        m->Position(2, 200.0f + k);
+        TPhysics::Update();
+    }
+    EXPECT_EQ(kept->GetMass1(), m);
+    EXPECT_EQ(kept->obj2, currentWorld);
+    EXPECT_EQ(kept->GetY(), 100);
+    EXPECT_EQ(kept->GetForce(), force);
+    TColEventPtr fresh = TColEvent::Seek(m, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, kept);
+    EXPECT_EQ(fresh->GetY(), 202);
+}
+
+TEST_F(Events, ManyPairsInOneStep) {
+    // Enough pairs to grow the index several times; every one stays findable.
+    std::vector<TMassPtr> a, b;
+    for (int k = 0; k < 3000; ++k) {
+        a.push_back(Loose(0));
+        b.push_back(Loose(1));
+        TColEvent::Emit(TColEvent::Create(a[k], b[k], 0, 0, 1));
+        TColEvent::Emit(TColEvent::Create(b[k], a[k], 0, 0, 1));
+    }
+    for (int k = 0; k < 3000; ++k) {
+        TColEventPtr e = TColEvent::Seek(a[k], b[k]);
+        ASSERT_NE(e, nullptr) << k;
+        EXPECT_EQ(e->GetForce(), 2);
+    }
+    EXPECT_EQ(Drain().size(), 3000u);
+}
+
+}  // namespace
+}  // namespace sm::testing

@@ -1,0 +1,299 @@
+// The world: creation, settings, slot tables, and the step against the box, the
+// grid and the collision groups.
+#include <cmath>
+
+#include "physics_fixture.h"
+
+namespace sm::testing {
+namespace {
+
+using World = WorldTest;
+
+TEST_F(World, CreateSetsEverySettingAndFreshTables) {
+    TPhysicsPtr w = TPhysics::Create(2048, 1024, 0.1f, 0, 2);
+    ASSERT_EQ(w, currentWorld);
+    float minX, minY, maxX, maxY;
+    TPhysics::GetBounds(minX, minY, maxX, maxY);
+    EXPECT_EQ(minX, 0);
+    EXPECT_EQ(minY, 0);
+    EXPECT_EQ(maxX, 2048);
+    EXPECT_EQ(maxY, 1024);
+    EXPECT_FLOAT_EQ(w->gravityY, 0.1f);
+    EXPECT_EQ(w->gravityX, 0);
+    EXPECT_EQ(w->i, 2);
+    EXPECT_EQ(w->friction, 1.0f);
+    EXPECT_EQ(w->gridon, 0);
+    EXPECT_EQ(w->gridsize, 8);
+    EXPECT_EQ(w->ratiox, 0.00390625f);
+    EXPECT_EQ(w->ratioy, 0.0078125f);
+    EXPECT_EQ(w->drawScale, 1);
+    EXPECT_EQ(w->drawOffsetX, 0);
+    EXPECT_EQ(w->drawIX, 1);
+    EXPECT_EQ(w->drawIY, 0);
+    EXPECT_EQ(w->drawJX, 0);
+    EXPECT_EQ(w->drawJY, 1);
+    EXPECT_EQ(w->centerX, GfxWidth() * 0.5f);
+    EXPECT_EQ(masses.items.size(), 1024u);
+    EXPECT_EQ(constraints.items.size(), 1024u);
+    EXPECT_EQ(zones.items.size(), 1024u);
+    EXPECT_EQ(advBodies.items.size(), 1024u);
+    EXPECT_EQ(masses.count, 0);
+}
+
+TEST_F(World, SettersStoreOrderOrClamp) {
+    TPhysics::SetBounds(100, 50, -100, -50);
+    float minX, minY, maxX, maxY;
+    TPhysics::GetBounds(minX, minY, maxX, maxY);
+    EXPECT_EQ(minX, -100);
+    EXPECT_EQ(minY, -50);
+    EXPECT_EQ(maxX, 100);
+    EXPECT_EQ(maxY, 50);
+    EXPECT_EQ(currentWorld->ratiox, 8.0f / 2048) << "bounds leave the grid alone";
+
+    struct {
+        int asked, got;
+    } sizes[] = {{3, 8}, {8, 8}, {64, 64}, {128, 128}, {500, 128}};
+    for (auto c : sizes) {
+        TPhysics::SetGridSize(c.asked);
+        EXPECT_EQ(currentWorld->gridsize, c.got) << c.asked;
+        EXPECT_EQ(currentWorld->ratiox, c.got / 200.0f);
+        EXPECT_EQ(currentWorld->ratioy, c.got / 100.0f);
+    }
+    TPhysics::SetFriction(-3);
+    EXPECT_EQ(currentWorld->friction, -3);
+}
+
+TEST_F(World, FreeEmptiesTablesButLeavesObjectsAlone) {
+    TMassPtr m = Active(100, 100);
+    TConstraintPtr c = body.conList.front();
+    ASSERT_EQ(TMass::CountActive(), 1);
+    TPhysics::Free();
+    EXPECT_EQ(currentWorld, nullptr);
+    EXPECT_EQ(TMass::CountActive(), 0);
+    EXPECT_EQ(TConstraint::CountActive(), 0);
+    EXPECT_EQ(m->aIndex, 0);
+    EXPECT_EQ(c->refCounter, 1);
+    // Releasing into the emptied tables changes nothing and must not crash.
+    body.Clear();
+    EXPECT_EQ(m->refCounter, 0);
+    EXPECT_EQ(TMass::CountActive(), 0);
+    TPhysics::Create(2048, 1024, 0, 0, 1);
+}
+
+TEST(SlotTableRules, ClaimReleaseReuseResetAndGrowth) {
+    SlotTable<Object> t;
+    t.Reset();
+    std::vector<ObjectPtr> objs;
+    for (int k = 0; k < 3; ++k) objs.push_back(std::make_shared<Object>());
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(t.Claim(objs[k]), k);
+    EXPECT_TRUE(t.Release(1, objs[1].get()));
+    EXPECT_TRUE(t.Release(0, objs[0].get()));
+    EXPECT_EQ(t.Claim(objs[0]), 0) << "most recently released first";
+    EXPECT_EQ(t.Claim(objs[1]), 1);
+
+    EXPECT_FALSE(t.Release(2, objs[0].get())) << "slot holds another object";
+    EXPECT_FALSE(t.Release(7, objs[0].get())) << "slot never handed out";
+    EXPECT_EQ(t.Active(), 3);
+
+    for (int k = 0; k < 3; ++k) t.Release(k, objs[k].get());
+    EXPECT_EQ(t.count, 0) << "empty table restarts at slot 0";
+    EXPECT_EQ(t.freeCount, 0);
+
+    for (int k = 0; k < 1023; ++k) t.Claim(objs[0]);
+    EXPECT_EQ(t.items.size(), 1024u);
+    t.Claim(objs[0]);
+    EXPECT_EQ(t.items.size(), 2048u) << "doubles when count reaches the length";
+    EXPECT_EQ(t.freeSlots.size(), 2048u);
+    EXPECT_EQ(t.items[5], objs[0]) << "contents kept";
+}
+
+TEST(AutoGroups, HandedOutInOrderAndNeverReset) {
+    const int first = nextColGroup;
+    TMassPtr a = TMass::Create(0, 0, 1, 1, 0, -1);
+    TMassPtr b = TMass::Create(0, 0, 1, 1, 0, -1);
+    b->SetColGroup(-1);
+    EXPECT_EQ(a->GetColGroup(), first);
+    EXPECT_EQ(b->GetColGroup(), first - 2);
+    EXPECT_EQ(TakeAutoColGroup(), first - 3);
+    HostStart(HOST_BACKEND_HEADLESS);
+    TPhysics::Create(100, 100, 0, 0, 1);
+    EXPECT_EQ(nextColGroup, first - 4);
+    TPhysics::Free();
+}
+
+TEST_F(World, FreeMassFallsByVerletIntegration) {
+    TPhysics::Create(2048, 1024, 0.1f, 0, 2);
+    TMassPtr m = Active(100, 100);
+    const float expected[] = {100.1f, 100.3f, 100.6f};
+    for (float y : expected) {
+        TPhysics::Update();
+        EXPECT_EQ(m->posX, 100);
+        EXPECT_NEAR(m->posY, y, 1e-4);
+    }
+    EXPECT_NEAR(m->GetVY(), 0.3f, 1e-4);
+}
+
+TEST_F(World, BoxContactCorrectsPositionAndReportsDepth) {
+    struct Case {
+        const char* wall;
+        float x, y, endX, endY;
+        bool event;
+        float ex, ey, force;
+    } cases[] = {
+        {"left", 2, 100, 5, 100, true, 0, 100, 3},
+        {"right", 2046, 100, 2043, 100, true, 2048, 100, 3},
+        {"top", 300, 1, 300, 5, true, 300, 0, 4},
+        {"bottom", 300, 1022, 300, 1019, true, 300, 1024, 3},
+        {"left, touching", 5, 100, 5, 100, false, 0, 0, 0},
+        {"bottom, touching", 300, 1019, 300, 1019, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        body.Clear();
+        TMassPtr m = Active(c.x, c.y);
+        TPhysics::Update();
+        EXPECT_EQ(m->posX, c.endX);
+        EXPECT_EQ(m->posY, c.endY);
+        auto events = Drain();
+        ASSERT_EQ(events.size(), c.event ? 1u : 0u);
+        if (!c.event) continue;
+        EXPECT_EQ(events[0]->GetID(), TColEvent::MASS_BOUNDS);
+        EXPECT_EQ(events[0]->obj2, currentWorld);
+        EXPECT_EQ(events[0]->GetX(), c.ex);
+        EXPECT_EQ(events[0]->GetY(), c.ey);
+        EXPECT_EQ(events[0]->GetForce(), c.force);
+    }
+}
+
+TEST_F(World, BoxFrictionSlowsOrStopsSlidingAndNeverBounces) {
+    // Depth 2 into the floor, frictions 0.5 and 1.0: f = 1.5 per step.
+    struct {
+        float speed, kept;
+    } cases[] = {{2, 0.5f}, {-2, -0.5f}, {1.5f, 0}, {1, 0}, {0, 0}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.speed);
+        body.Clear();
+        TMassPtr m = Active(100, 1021, 1, 5, 0.5f);
+        m->SetVelocity(c.speed, 0);
+        TPhysics::Update();
+        EXPECT_EQ(m->posY, 1019);
+        EXPECT_EQ(m->GetVX(), c.kept);
+        EXPECT_EQ(m->oldPosY, 1021) << "the old position across the wall stays";
+    }
+}
+
+TEST_F(World, CornerRaisesSideWallBeforeFloor) {
+    std::vector<std::pair<float, float>> seen;
+    const int hook = HookAdd(TColEvent::HookId(), [&](int, const ObjectPtr& data, void*) {
+        auto e = std::static_pointer_cast<TColEvent>(data);
+        seen.emplace_back(e->x, e->y);
+        return data;
+    });
+    TMassPtr m = Active(2, 1022);
+    TPhysics::Update();
+    HookRemove(TColEvent::HookId(), hook);
+    EXPECT_EQ(m->posX, 5);
+    EXPECT_EQ(m->posY, 1019);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(0.0f, 1022.0f)) << "side wall first";
+    EXPECT_EQ(seen[1], std::make_pair(5.0f, 1024.0f)) << "floor at the corrected x";
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 1u) << "one pair, one queued event";
+    EXPECT_EQ(events[0]->force, 6) << "depths summed";
+}
+
+TEST_F(World, CollisionGroupsDecideWhoTouches) {
+    struct Case {
+        int groupA, groupB;
+        bool separated;
+    } cases[] = {{1, 2, true}, {3, 3, false}, {0, 2, false}, {2, 0, false}, {0, 0, false}};
+    for (int grid : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << "grid " << grid << " groups " << c.groupA << "," << c.groupB);
+            body.Clear();
+            TPhysics::UseShiftedGrid(grid);
+            TMassPtr a = Active(100, 100, 1, 5, 0, c.groupA);
+            TMassPtr b = Active(106, 100, 1, 5, 0, c.groupB);
+            TPhysics::Update();
+            EXPECT_EQ(b->posX - a->posX, c.separated ? 10.0f : 6.0f);
+            EXPECT_EQ(Drain().size(), c.separated ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(World, NoIterationsMeansNoConstraintsAndNoCollisions) {
+    TPhysics::Create(2048, 1024, 1, 0, 0);
+    TMassPtr a = Active(100, 1015, 1, 5, 0, 1);
+    TMassPtr b = Active(100, 1016, 1, 5, 0, 2);
+    for (int k = 0; k < 10; ++k) TPhysics::Update();
+    EXPECT_GT(a->posY, 1024) << "left the box";
+    EXPECT_EQ(b->posY - a->posY, 1) << "passed through each other";
+    EXPECT_EQ(TColEvent::Peek(), nullptr);
+}
+
+TEST_F(World, GridCellsStartAtWorldZeroWhateverTheBox) {
+    TPhysics::SetBounds(-100, 0, 100, 200);
+    TPhysics::SetGridSize(8);
+    ASSERT_EQ(currentWorld->ratiox, 0.04f);
+    struct {
+        float x;
+        int column;
+    } cases[] = {{-100, 0}, {-50, 0}, {0, 0}, {24.9f, 0}, {25, 1}, {60, 2}, {99, 3}, {1e9f, 7}};
+    std::vector<TMassPtr> all;
+    for (auto c : cases) {
+        all.push_back(Active(c.x, 10));
+        EXPECT_EQ(all.back()->gridx, c.column) << c.x;
+        EXPECT_EQ(all.back()->gridy, 0);
+    }
+    for (int gx = 4; gx < 7; ++gx) EXPECT_EQ(currentWorld->shiftgrid[gx][0].head, nullptr);
+    // Column 0 lists its masses in registration order.
+    TMass* m = currentWorld->shiftgrid[0][0].head;
+    for (int k = 0; k < 4; ++k, m = m->gridNext) EXPECT_EQ(m, all[k].get());
+    EXPECT_EQ(m, nullptr);
+}
+
+TEST_F(World, GridRegistrationFollowsActivation) {
+    TMassPtr a = Active(10, 10);
+    TMassPtr b = Active(20, 10);
+    GridCell& cell = currentWorld->shiftgrid[0][0];
+    EXPECT_EQ(cell.head, a.get());
+    EXPECT_EQ(cell.tail, b.get());
+    a->AddToGrid();
+    EXPECT_EQ(cell.head, b.get()) << "re-registering appends at the end";
+    EXPECT_EQ(cell.tail, a.get());
+    body.Clear();
+    EXPECT_EQ(cell.head, nullptr);
+    EXPECT_EQ(a->gridlink, nullptr);
+}
+
+TEST_F(World, ReplacedOrFreedWorldIsNeverTouchedThroughOldRegistrations) {
+    std::vector<TMassPtr> old;
+    for (int k = 0; k < 5; ++k) old.push_back(Active(10.0f * k, 10));
+    TBody stale;
+    stale.conList.swap(body.conList);  // keeps them "active" across the replacement
+
+    TPhysics::Create(2048, 1024, 0.1f, 0, 2);
+    EXPECT_EQ(TMass::CountActive(), 0);
+    TMassPtr fresh = Active(30, 10);
+    EXPECT_EQ(fresh->aIndex, 0) << "fresh tables";
+    old[2]->AddToGrid();  // a stale registration is forgotten, then made anew here
+    EXPECT_EQ(currentWorld->shiftgrid[0][0].head, fresh.get());
+    EXPECT_EQ(currentWorld->shiftgrid[0][0].tail, old[2].get());
+    TPhysics::Update();
+    stale.Clear();  // stale slots are not released into the new tables
+    EXPECT_EQ(TMass::CountActive(), 1);
+    EXPECT_EQ(fresh->aIndex, 0);
+    EXPECT_EQ(currentWorld->shiftgrid[0][0].head, fresh.get());
+    EXPECT_EQ(currentWorld->shiftgrid[0][0].tail, fresh.get());
+
+    for (int k = 0; k < 3; ++k) Active(5.0f * k, 5);
+    TPhysics::Free();
+    old.clear();
+    body.Clear();
+    fresh.reset();
+    TPhysics::Create(2048, 1024, 0, 0, 1);
+}
+
+}  // namespace
+}  // namespace sm::testing
