@@ -31,9 +31,9 @@ Transform CurrentTransform() {
     float rot = sm::GfxGetRotation();
     float sx, sy;
     sm::GfxGetScale(sx, sy);
-    float c = static_cast<float>(sm::CosDeg(rot));
-    float s = static_cast<float>(sm::SinDeg(rot));
-    return {c * sx, -s * sy, s * sx, c * sy};
+    double c = sm::CosDeg(rot), s = sm::SinDeg(rot);
+    return {static_cast<float>(c * sx), static_cast<float>(-s * sy), static_cast<float>(s * sx),
+            static_cast<float>(c * sy)};
 }
 
 }  // namespace
