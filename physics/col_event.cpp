@@ -1,3 +1,13 @@
+// Collision events. Every event of the running step is a record in one array, in
+// arrival order; the queue is the array from its head on. A pair is found through
+// a short chain of records anchored at one of its masses (no hashing, no lookup
+// away from the masses the step is touching), or through a small hash index for
+// the rare pairs without a mass.
+//
+// A record the library raised for objects that its tables hold needs no event
+// object and no shared references yet: it becomes a TColEvent only when someone
+// looks at it, or before a table lets one of its objects go (ColEventSettle). The
+// step therefore costs no allocation and no reference counting per contact.
 #include "col_event.h"
 
 #include <cstdint>
@@ -5,35 +15,42 @@
 #include <vector>
 
 #include "mass.h"
+#include "physics_internal.h"
 #include "zone.h"
 
 namespace sm {
 
+int colEventUnsettled = 0;
+
 namespace {
 
-/// One slot of the pair index: open addressing, linear probing. A slot is in use
-/// only while its stamp equals the index's stamp, so a flush empties the index by
-/// bumping the stamp without touching the slots.
+struct Record {
+    TMass* mass;    // obj1
+    Object* other;  // obj2
+    float x, y, force;
+    int id;
+    int next;            // next record of the same anchor, -1 at the end
+    TColEventPtr event;  // the event object, once there is one; then it holds the truth
+};
+
+/// Index for pairs without a mass: open addressing, linear probing; a slot is in use
+/// only while its stamp is the present one, so a flush empties it in O(1).
 struct PairSlot {
     const Object* lo = nullptr;
     const Object* hi = nullptr;
-    uint32_t stamp = 0;
-    int32_t event = 0;  // position in EventState::events
+    uint64_t stamp = 0;
+    int record = 0;
 };
 
 struct EventState {
     int hookId = 0;
     int mode = TColEvent::MODE_UPDATE;
-    /// Every event posted since the last flush, in arrival order; the queue is the
-    /// tail from head on. Polled events stay here so the pair index can still reach
-    /// them and so they live until the flush.
-    std::vector<TColEventPtr> events;
+    std::vector<Record> records;  // storage kept across flushes
     size_t head = 0;
-    std::vector<PairSlot> slots = std::vector<PairSlot>(1024);
-    uint32_t stamp = 1;
-    size_t used = 0;
-    /// Library-made events nobody else held at the last flush, reused for new pairs.
-    std::vector<TColEventPtr> spare;
+    uint64_t stamp = 1;  // masses' chains and pair slots of other stamps are empty
+    std::vector<PairSlot> slots = std::vector<PairSlot>(64);
+    size_t slotsUsed = 0;
+    std::vector<TColEventPtr> spare;  // library-made events nobody held at a flush
     TColEventPtr current;
 };
 
@@ -44,8 +61,33 @@ EventState& State() {
     return *state;
 }
 
-inline void Order(const Object*& a, const Object*& b) {
-    if (reinterpret_cast<uintptr_t>(b) < reinterpret_cast<uintptr_t>(a)) std::swap(a, b);
+inline bool Lower(const Object* a, const Object* b) {
+    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+}
+
+int KindOf(const Object* other) {
+    if (dynamic_cast<const TMass*>(other)) return TColEvent::MASS_MASS;
+    if (dynamic_cast<const TZone*>(other)) return TColEvent::MASS_ZONE;
+    if (dynamic_cast<const TPhysics*>(other)) return TColEvent::MASS_BOUNDS;
+    return TColEvent::MASS_CUSTOM;
+}
+
+/// The mass a pair is filed under: the lower object when it is a mass, else the
+/// higher one when that is; null when neither is.
+inline TMass* Anchor(Object* lo, bool loIsMass, Object* hi, bool hiIsMass) {
+    if (loIsMass) return static_cast<TMass*>(lo);
+    if (hiIsMass) return static_cast<TMass*>(hi);
+    return nullptr;
+}
+
+inline int FindInChain(const EventState& s, const TMass* anchor, const Object* partner) {
+    if (anchor->evStamp != s.stamp) return -1;
+    for (int r = anchor->evHead; r >= 0; r = s.records[r].next) {
+        const Record& rec = s.records[r];
+        const Object* p = rec.mass == anchor ? rec.other : rec.mass;
+        if (p == partner) return r;
+    }
+    return -1;
 }
 
 inline size_t Hash(const Object* lo, const Object* hi) {
@@ -57,65 +99,114 @@ inline size_t Hash(const Object* lo, const Object* hi) {
     return static_cast<size_t>(h);
 }
 
-/// The slot holding the pair, or the free slot where it would go.
-inline PairSlot& FindSlot(EventState& s, const Object* lo, const Object* hi) {
+PairSlot& FindSlot(EventState& s, const Object* lo, const Object* hi) {
     const size_t mask = s.slots.size() - 1;
-    size_t k = Hash(lo, hi) & mask;
-    for (;;) {
+    for (size_t k = Hash(lo, hi) & mask;; k = (k + 1) & mask) {
         PairSlot& slot = s.slots[k];
         if (slot.stamp != s.stamp || (slot.lo == lo && slot.hi == hi)) return slot;
-        k = (k + 1) & mask;
     }
 }
 
-void Grow(EventState& s) {
-    s.slots.assign(s.slots.size() * 2, PairSlot());
-    s.stamp = 1;
-    for (size_t k = 0; k < s.events.size(); ++k) {
-        const Object* lo = s.events[k]->obj1.get();
-        const Object* hi = s.events[k]->obj2.get();
-        Order(lo, hi);
-        PairSlot& slot = FindSlot(s, lo, hi);
-        slot = {lo, hi, s.stamp, static_cast<int32_t>(k)};
+/// Files a new record (already appended) under its pair.
+void Link(EventState& s, int r, TMass* anchor, const Object* lo, const Object* hi) {
+    if (anchor) {
+        if (anchor->evStamp != s.stamp) {
+            anchor->evStamp = s.stamp;
+            anchor->evHead = -1;
+        }
+        s.records[r].next = anchor->evHead;
+        anchor->evHead = r;
+        return;
     }
+    if (++s.slotsUsed * 2 > s.slots.size()) {
+        // Grow and refile every massless pair of this step.
+        s.slots.assign(s.slots.size() * 2, PairSlot());
+        for (size_t k = 0; k < s.records.size(); ++k) {
+            const Record& rec = s.records[k];
+            if (static_cast<int>(k) == r) continue;
+            if (rec.next != -2) continue;  // only massless records are marked -2
+            const Object *a = rec.mass, *b = rec.other;
+            if (Lower(b, a)) std::swap(a, b);
+            FindSlot(s, a, b) = {a, b, s.stamp, static_cast<int>(k)};
+        }
+    }
+    s.records[r].next = -2;
+    FindSlot(s, lo, hi) = {lo, hi, s.stamp, r};
 }
 
-/// Queues ev under the free slot found for its pair.
-void Insert(EventState& s, PairSlot& slot, const Object* lo, const Object* hi, TColEventPtr ev) {
-    slot = {lo, hi, s.stamp, static_cast<int32_t>(s.events.size())};
-    s.events.push_back(std::move(ev));
-    if (++s.used * 2 > s.slots.size()) Grow(s);
+/// The record of the pair (a, b) in either order, or -1. A mass among them may be
+/// known already; otherwise its kind is looked up.
+int Find(EventState& s, Object* a, Object* b, TMass** anchorOut) {
+    Object* lo = a;
+    Object* hi = b;
+    if (Lower(hi, lo)) std::swap(lo, hi);
+    const bool loIsMass = lo && dynamic_cast<TMass*>(lo);
+    const bool hiIsMass = !loIsMass && hi && dynamic_cast<TMass*>(hi);
+    TMass* anchor = Anchor(lo, loIsMass, hi, hiIsMass);
+    if (anchorOut) *anchorOut = anchor;
+    if (anchor) return FindInChain(s, anchor, anchor == lo ? hi : lo);
+    const PairSlot& slot = FindSlot(s, lo, hi);
+    return slot.stamp == s.stamp ? slot.record : -1;
 }
 
-inline void Merge(TColEvent& into, float x, float y, float force, int mode) {
-    into.x = x;
-    into.y = y;
-    into.force = mode == TColEvent::MODE_REPLACE ? force : into.force + force;
+inline void MergeValues(float& x, float& y, float& force, float nx, float ny, float nforce,
+                        int mode) {
+    x = nx;
+    y = ny;
+    force = mode == TColEvent::MODE_REPLACE ? nforce : force + nforce;
 }
 
-int KindOf(const Object* other) {
-    if (dynamic_cast<const TMass*>(other)) return TColEvent::MASS_MASS;
-    if (dynamic_cast<const TZone*>(other)) return TColEvent::MASS_ZONE;
-    if (dynamic_cast<const TPhysics*>(other)) return TColEvent::MASS_BOUNDS;
-    return TColEvent::MASS_CUSTOM;
-}
-
-TColEventPtr Make(const TMassPtr& mass, const ObjectPtr& other, float x, float y, float force) {
-    EventState& s = State();
-    TColEventPtr ev;
-    if (!s.spare.empty()) {
-        ev = std::move(s.spare.back());
-        s.spare.pop_back();
+inline void Merge(Record& rec, float x, float y, float force, int mode) {
+    if (rec.event) {
+        MergeValues(rec.event->x, rec.event->y, rec.event->force, x, y, force, mode);
     } else {
-        ev = std::make_shared<TColEvent>();
+        MergeValues(rec.x, rec.y, rec.force, x, y, force, mode);
     }
-    ev->id = KindOf(other.get());
-    ev->obj1 = mass;
-    ev->obj2 = other;
-    ev->x = x;
-    ev->y = y;
-    ev->force = force;
+}
+
+TColEventPtr NewEvent(EventState& s) {
+    if (s.spare.empty()) return std::make_shared<TColEvent>();
+    TColEventPtr ev = std::move(s.spare.back());
+    s.spare.pop_back();
     return ev;
+}
+
+/// Gives a record its event object and its shared references.
+const TColEventPtr& Materialize(EventState& s, Record& rec) {
+    if (rec.event) return rec.event;
+    TColEventPtr ev = NewEvent(s);
+    ev->id = rec.id;
+    ev->obj1 =
+        rec.mass ? std::static_pointer_cast<TMass>(rec.mass->weak_from_this().lock()) : nullptr;
+    ev->obj2 = rec.other ? rec.other->weak_from_this().lock() : nullptr;
+    ev->x = rec.x;
+    ev->y = rec.y;
+    ev->force = rec.force;
+    rec.event = std::move(ev);
+    --colEventUnsettled;
+    return rec.event;
+}
+
+template <class T>
+bool HeldBy(const SlotTable<T>& table, const T* obj) {
+    const int slot = obj->aIndex;
+    return slot >= 0 && slot < table.count && table.items[slot].get() == obj;
+}
+
+/// Whether the library keeps obj alive until it says otherwise (a table slot or
+/// the current world), so a record may point at it without owning it.
+bool LibraryHeld(const Object* obj, int kind) {
+    if (!obj) return true;
+    switch (kind) {
+        case TColEvent::MASS_MASS:
+            return HeldBy(masses, static_cast<const TMass*>(obj));
+        case TColEvent::MASS_ZONE:
+            return HeldBy(zones, static_cast<const TZone*>(obj));
+        case TColEvent::MASS_BOUNDS:
+            return obj == currentWorld.get();
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -126,9 +217,61 @@ void ColEventStart() {
     s.mode = TColEvent::MODE_UPDATE;
 }
 
+void ColEventSettle() {
+    EventState& s = State();
+    for (size_t r = s.head; r < s.records.size(); ++r) Materialize(s, s.records[r]);
+    // Polled records were materialized when they were polled; the rest is done.
+}
+
+namespace detail {
+
+void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force) {
+    EventState& s = State();
+    if (HookHas(s.hookId)) {
+        // Hooks see every contact as an event object.
+        TMassPtr m = std::static_pointer_cast<TMass>(mass->weak_from_this().lock());
+        ObjectPtr o = other ? other->weak_from_this().lock() : nullptr;
+        TColEvent::Emit(TColEvent::Create(m, o, x, y, force));
+        return;
+    }
+    // Without hooks Emit would post the event unchanged.
+    if (s.mode == TColEvent::MODE_DISCARD) return;
+    TMass* anchor = mass;
+    Object* partner = other;
+    if (other && Lower(other, mass)) {
+        if (kind == 0) kind = KindOf(other);
+        if (kind == TColEvent::MASS_MASS) {
+            anchor = static_cast<TMass*>(other);
+            partner = mass;
+        }
+    }
+    const int found = FindInChain(s, anchor, partner);
+    if (found >= 0) {
+        Merge(s.records[found], x, y, force, s.mode);
+        return;
+    }
+    if (kind == 0) kind = KindOf(other);
+    const int r = static_cast<int>(s.records.size());
+    s.records.push_back({mass, other, x, y, force, kind, -1, nullptr});
+    Link(s, r, anchor, nullptr, nullptr);
+    ++colEventUnsettled;
+    if (!LibraryHeld(mass, TColEvent::MASS_MASS) || !LibraryHeld(other, kind)) {
+        Materialize(s, s.records[r]);
+    }
+}
+
+}  // namespace detail
+
 TColEventPtr TColEvent::Create(const TMassPtr& mass, const ObjectPtr& other, float x, float y,
                                float force) {
-    return Make(mass, other, x, y, force);
+    TColEventPtr ev = NewEvent(State());
+    ev->id = KindOf(other.get());
+    ev->obj1 = mass;
+    ev->obj2 = other;
+    ev->x = x;
+    ev->y = y;
+    ev->force = force;
+    return ev;
 }
 
 int TColEvent::SetMode(int mode) {
@@ -151,80 +294,61 @@ int TColEvent::Emit(const TColEventPtr& event) {
 int TColEvent::Post(const TColEventPtr& event, int mode) {
     if (!event) return 0;
     EventState& s = State();
-    const Object* lo = event->obj1.get();
-    const Object* hi = event->obj2.get();
-    Order(lo, hi);
-    PairSlot& slot = FindSlot(s, lo, hi);
-    if (slot.stamp == s.stamp) {
-        Merge(*s.events[slot.event], event->x, event->y, event->force, mode);
-    } else {
-        Insert(s, slot, lo, hi, event);
+    TMass* anchor = nullptr;
+    const int found = Find(s, event->obj1.get(), event->obj2.get(), &anchor);
+    if (found >= 0) {
+        Merge(s.records[found], event->x, event->y, event->force, mode);
+        return 0;
     }
+    const int r = static_cast<int>(s.records.size());
+    s.records.push_back({event->obj1.get(), event->obj2.get(), event->x, event->y, event->force,
+                         event->id, -1, event});
+    Object* lo = event->obj1.get();
+    Object* hi = event->obj2.get();
+    if (Lower(hi, lo)) std::swap(lo, hi);
+    Link(s, r, anchor, lo, hi);
     return 0;
 }
 
 void TColEvent::Raise(TMass* mass, Object* other, float x, float y, float force) {
-    EventState& s = State();
-    if (!HookHas(s.hookId)) {
-        // Without hooks Emit would post the event unchanged: merge in place, and
-        // only a new pair costs an event.
-        if (s.mode == MODE_DISCARD) return;
-        const Object* lo = mass;
-        const Object* hi = other;
-        Order(lo, hi);
-        PairSlot& slot = FindSlot(s, lo, hi);
-        if (slot.stamp == s.stamp) {
-            Merge(*s.events[slot.event], x, y, force, s.mode);
-            return;
-        }
-        TMassPtr m = std::static_pointer_cast<TMass>(mass->weak_from_this().lock());
-        ObjectPtr o = other ? other->weak_from_this().lock() : nullptr;
-        Insert(s, slot, lo, hi, Make(m, o, x, y, force));
-        return;
-    }
-    TMassPtr m = std::static_pointer_cast<TMass>(mass->weak_from_this().lock());
-    ObjectPtr o = other ? other->weak_from_this().lock() : nullptr;
-    Emit(Make(m, o, x, y, force));
+    detail::RaiseContact(mass, other, 0, x, y, force);
 }
 
 TColEventPtr TColEvent::Poll() {
     EventState& s = State();
-    s.current = s.head < s.events.size() ? s.events[s.head++] : nullptr;
+    s.current = s.head < s.records.size() ? Materialize(s, s.records[s.head++]) : nullptr;
     return s.current;
 }
 
 TColEventPtr TColEvent::Peek() {
     EventState& s = State();
-    return s.head < s.events.size() ? s.events[s.head] : nullptr;
+    return s.head < s.records.size() ? Materialize(s, s.records[s.head]) : nullptr;
 }
 
 TColEventPtr TColEvent::Seek(const ObjectPtr& a, const ObjectPtr& b) {
     EventState& s = State();
-    const Object* lo = a.get();
-    const Object* hi = b ? b.get() : currentWorld.get();
-    Order(lo, hi);
-    const PairSlot& slot = FindSlot(s, lo, hi);
-    return slot.stamp == s.stamp ? s.events[slot.event] : nullptr;
+    Object* other = b ? b.get() : currentWorld.get();
+    const int found = Find(s, a.get(), other, nullptr);
+    return found >= 0 ? Materialize(s, s.records[found]) : nullptr;
 }
 
 int TColEvent::Flush() {
     EventState& s = State();
     s.current.reset();
-    for (TColEventPtr& ev : s.events) {
+    for (Record& rec : s.records) {
+        TColEventPtr& ev = rec.event;
         // Only plain events held by nobody else can be handed out again.
-        if (ev.use_count() == 1 && typeid(*ev) == typeid(TColEvent)) {
+        if (ev && ev.use_count() == 1 && typeid(*ev) == typeid(TColEvent)) {
             ev->obj1.reset();
             ev->obj2.reset();
             s.spare.push_back(std::move(ev));
         }
     }
-    s.events.clear();
+    s.records.clear();
     s.head = 0;
-    s.used = 0;
-    if (++s.stamp == 0) {
-        for (PairSlot& slot : s.slots) slot.stamp = 0;
-        s.stamp = 1;
-    }
+    s.slotsUsed = 0;
+    ++s.stamp;
+    colEventUnsettled = 0;
     return 0;
 }
 

@@ -8,27 +8,32 @@
 
 namespace sm {
 
-class TMass : public Object {
+/// Aligned so that everything the mass pass reads of a neighbour (position, radius,
+/// group, next link in the cell) sits in one cache line.
+class alignas(64) TMass : public Object {
 public:
-    std::string name;
     float posX = 0, posY = 0;
     float oldPosX = 0, oldPosY = 0;
     float mass = 0;
     float radius = 0;
     float colGroup = 0;
     float friction = 0;
+    /// Grid registration: the next and previous masses in the same cell, the cell
+    /// (null when unregistered), and the world the registration belongs to.
+    TMass* gridNext = nullptr;
     int frozen = 0;
-    /// Grid registration: the cell this mass is linked into (null when
-    /// unregistered), its neighbours in that cell's list, and the world it belongs to.
     GridCell* gridlink = nullptr;
     TMass* gridPrev = nullptr;
-    TMass* gridNext = nullptr;
     uint64_t gridWorld = 0;
     int gridx = 0, gridy = 0;
     int refCounter = 0;
     int aIndex = -1;
     int abID = -1;
     int index = -1;
+    /// This step's collision events anchored at this mass (collision-event module).
+    uint64_t evStamp = 0;
+    int evHead = -1;
+    std::string name;
 
     ~TMass() override;
 

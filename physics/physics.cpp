@@ -62,6 +62,7 @@ double Atan2Deg(double y, double x) {
 
 TPhysicsPtr TPhysics::Create(float width, float height, float gravityY, float gravityX,
                              int iterations) {
+    if (colEventUnsettled) ColEventSettle();  // events of the old world take references
     auto w = std::make_shared<TPhysics>();
     w->friction = 1.0f;
     w->gridsize = 8;
@@ -99,6 +100,7 @@ TPhysicsPtr TPhysics::Create(float width, float height, float gravityY, float gr
 }
 
 int TPhysics::Free() {
+    if (colEventUnsettled) ColEventSettle();
     TPhysicsPtr w = std::move(currentWorld);
     if (!w) return 0;
     w->boundsMinX = w->boundsMinY = w->boundsMaxX = w->boundsMaxY = 0;

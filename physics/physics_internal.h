@@ -10,6 +10,9 @@
 
 namespace sm::detail {
 
+/// TColEvent::Raise with the kind of other known by the caller (0: unknown).
+void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force);
+
 /// Grid column or row of a coordinate: the grid starts at world 0 whatever the box,
 /// and everything beyond either end lands in the first or last cell.
 inline int GridCoord(float pos, float ratio, int size) {
@@ -97,9 +100,11 @@ inline void TangentialFriction(TMass& x, float nx, float ny, float fric) {
 
 /// Mass against mass; the caller has applied the group test.
 inline void CollideMasses(TMass& a, TMass& o) {
-    if (a.frozen && o.frozen) return;
+    // The distance test comes first: it needs only the neighbour's first cache line,
+    // and either test alone ends the call with nothing changed.
     const float rsum = a.radius + o.radius;
     if (std::fabs(o.posX - a.posX) > rsum || std::fabs(o.posY - a.posY) > rsum) return;
+    if (a.frozen && o.frozen) return;
     const float dx = a.posX - o.posX;
     const float dy = a.posY - o.posY;
     float dist = std::sqrt(dx * dx + dy * dy);
@@ -151,7 +156,8 @@ inline void CollideMasses(TMass& a, TMass& o) {
             o.oldPosY -= rely;
         }
     }
-    TColEvent::Raise(&a, &o, (a.posX + o.posX) * 0.5f, (a.posY + o.posY) * 0.5f, overlap);
+    RaiseContact(&a, &o, TColEvent::MASS_MASS, (a.posX + o.posX) * 0.5f, (a.posY + o.posY) * 0.5f,
+                 overlap);
 }
 
 /// One relaxation of a constraint toward its rest length.

@@ -56,14 +56,14 @@ inline void KeepInBox(TPhysics& w, TMass& m) {
     if (m.posX < left) {
         const float depth = left - m.posX;
         m.posX = left;
-        TColEvent::Raise(&m, &w, w.boundsMinX, m.posY, depth);
+        detail::RaiseContact(&m, &w, TColEvent::MASS_BOUNDS, w.boundsMinX, m.posY, depth);
         BoxFriction(m.posY, m.oldPosY, depth, m.friction, w.friction);
     } else {
         const float right = w.boundsMaxX - m.radius;
         if (m.posX > right) {
             const float depth = m.posX - right;
             m.posX = right;
-            TColEvent::Raise(&m, &w, w.boundsMaxX, m.posY, depth);
+            detail::RaiseContact(&m, &w, TColEvent::MASS_BOUNDS, w.boundsMaxX, m.posY, depth);
             BoxFriction(m.posY, m.oldPosY, depth, m.friction, w.friction);
         }
     }
@@ -71,14 +71,14 @@ inline void KeepInBox(TPhysics& w, TMass& m) {
     if (m.posY < top) {
         const float depth = top - m.posY;
         m.posY = top;
-        TColEvent::Raise(&m, &w, m.posX, w.boundsMinY, depth);
+        detail::RaiseContact(&m, &w, TColEvent::MASS_BOUNDS, m.posX, w.boundsMinY, depth);
         BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
     } else {
         const float bottom = w.boundsMaxY - m.radius;
         if (m.posY > bottom) {
             const float depth = m.posY - bottom;
             m.posY = bottom;
-            TColEvent::Raise(&m, &w, m.posX, w.boundsMaxY, depth);
+            detail::RaiseContact(&m, &w, TColEvent::MASS_BOUNDS, m.posX, w.boundsMaxY, depth);
             BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
         }
     }

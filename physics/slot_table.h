@@ -8,6 +8,12 @@
 
 namespace sm {
 
+/// Collision events of the running step refer to their objects without owning
+/// them while the tables hold those objects; before a table lets an object go, the
+/// events take their own references.
+extern int colEventUnsettled;
+void ColEventSettle();
+
 template <class T>
 struct SlotTable {
     std::vector<std::shared_ptr<T>> items;  // slot -> object (null: empty)
@@ -49,6 +55,7 @@ struct SlotTable {
     /// Releases slot s if it holds obj (otherwise nothing changes). True when it did.
     bool Release(int s, const T* obj) {
         if (s < 0 || s >= count || items[s].get() != obj) return false;
+        if (colEventUnsettled) ColEventSettle();
         freeSlots[freeCount++] = s;
         items[s].reset();
         if (freeCount == count) {

@@ -212,6 +212,35 @@ TEST_F(Events, EventsKeptByTheCallerSurviveTheNextStep) {
     EXPECT_EQ(fresh->GetY(), 202);
 }
 
+TEST_F(Events, EventsOutliveTheirObjectsLeavingTheWorld) {
+    TMass* raw[2];
+    {
+        TBody pair;
+        TMassPtr a = TMass::Create(100, 1019, 1, 5, 0, 1);
+        TMassPtr b = TMass::Create(100, 1011, 1, 5, 0, 2);
+        raw[0] = a.get();
+        raw[1] = b.get();
+        for (const TMassPtr& m : {a, b}) TConstraint::Create(m, m, 1, 0)->Assign(pair);
+        TPhysics::Update();
+    }  // the body and every reference of ours are gone
+    EXPECT_EQ(TMass::CountActive(), 0);
+    TColEventPtr e = TColEvent::Poll();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetMass1().get(), raw[0]);
+    EXPECT_EQ(e->GetMass2().get(), raw[1]);
+    EXPECT_EQ(e->GetMass2()->posY, 1010);
+
+    // A bounds event keeps its world after the world is replaced.
+    TMassPtr m = Active(2, 100);
+    TPhysics::Update();
+    TPhysics* old = currentWorld.get();
+    TPhysics::Create(100, 100, 0, 0, 1);
+    TColEventPtr bounds = TColEvent::Seek(m, ObjectPtr(currentWorld, old));
+    ASSERT_NE(bounds, nullptr);
+    EXPECT_EQ(bounds->obj2.get(), old);
+    EXPECT_EQ(std::static_pointer_cast<TPhysics>(bounds->obj2)->boundsMaxX, 2048);
+}
+
 TEST_F(Events, ManyPairsInOneStep) {
     // Enough pairs to grow the index several times; every one stays findable.
     std::vector<TMassPtr> a, b;
