@@ -1,7 +1,14 @@
-# The game: drawing routines, blob, level and course, on-screen texts.
+# The game: drawing routines, blob, level and course, on-screen texts, and the
+# end-to-end run under Xvfb.
 if(SPRYMESH_BUILD_GAME)
   foreach(area draw blob level hud)
     sprymesh_test(game_${area}_tests unit game_${area}_test.cpp)
     target_link_libraries(game_${area}_tests PRIVATE squidge_game)
   endforeach()
+
+  add_test(NAME game_e2e_play
+           COMMAND timeout 120 bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/play.sh
+                   $<TARGET_FILE:squidge-orb>
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(game_e2e_play PROPERTIES LABELS e2e TIMEOUT 150 RUN_SERIAL TRUE)
 endif()
