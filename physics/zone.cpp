@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "quadtree.h"
 
@@ -20,6 +21,13 @@ void TransformVertex(const TZone& z, float x, float y, float& outX, float& outY)
     const float phi = static_cast<float>(theta + z.angle);
     outX = static_cast<float>(CosDeg(phi) * r);
     outY = static_cast<float>(r * SinDeg(phi));
+}
+
+// Truncation toward zero that stays defined for any float a file may hold.
+int TruncToInt(float v) {
+    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
+    if (!(v < 2147483648.0f)) return INT32_MAX;
+    return static_cast<int>(v);
 }
 
 bool ValidVertex(const TZone& z, int i) {
@@ -188,9 +196,9 @@ int TZone::SetColor(int r, int g, int b) {
     return 0;
 }
 int TZone::GetColor(int& r, int& g, int& b) {
-    r = static_cast<int>(red * 255.0f);
-    g = static_cast<int>(green * 255.0f);
-    b = static_cast<int>(blue * 255.0f);
+    r = TruncToInt(red * 255.0f);
+    g = TruncToInt(green * 255.0f);
+    b = TruncToInt(blue * 255.0f);
     return 0;
 }
 
@@ -343,9 +351,8 @@ int TZone::Draw() {
     GfxGetScale(oldSX, oldSY);
 
     GfxSetBlend(blend);
-    GfxSetColor(static_cast<int>(static_cast<float>(r) * red),
-                static_cast<int>(static_cast<float>(g) * green),
-                static_cast<int>(static_cast<float>(b) * blue));
+    GfxSetColor(TruncToInt(static_cast<float>(r) * red), TruncToInt(static_cast<float>(g) * green),
+                TruncToInt(static_cast<float>(b) * blue));
     GfxSetAlpha(oldAlpha * alpha);
 
     if (image) {

@@ -130,12 +130,15 @@ int TZone::Save(const StreamSource& destination, int backup, int embed) {
 }
 
 TZonePtr TZone::Load(const StreamSource& source, int /*flags*/) {
+    // A folder opens like a file on some systems and then fails every read.
+    if (!source.IsStream() && FileKind(source.path) == FILE_DIR) return nullptr;
     StreamGuard guard{StreamOpenRead(source)};
     if (!guard.s) return nullptr;
     LEStream in(guard.s);
 
-    if (in.ReadText(4) != "ZONE") return nullptr;
+    const std::string tag = in.ReadText(4);
     in.ReadByte();  // the format byte is not examined
+    if (tag != "ZONE") return nullptr;
 
     auto z = std::make_shared<TZone>();
     z->name = in.ReadLine();

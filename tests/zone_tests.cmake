@@ -3,4 +3,5 @@ sprymesh_test(zone_tests unit
   zone_quadtree_test.cpp
   zone_polygon_test.cpp
   zone_collide_test.cpp
+  zone_file_test.cpp
 )
