@@ -7,3 +7,10 @@ sprymesh_test(physics_tests unit
   physics_view_test.cpp
   physics_events_test.cpp
 )
+
+# The scene shared with the benchmarks, stepped end to end.
+sprymesh_test(physics_scene_tests unit
+  physics_scene_test.cpp
+  ${PROJECT_SOURCE_DIR}/bench/scenes.cpp
+)
+target_include_directories(physics_scene_tests PRIVATE ${PROJECT_SOURCE_DIR}/bench)

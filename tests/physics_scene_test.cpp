@@ -1,0 +1,80 @@
+// The soft-ring scene stepped end to end: the rings stay in the box and in one
+// piece, and the run is pinned bit for bit by a stored hash of every mass's state
+// (a deliberate change of the step's results updates the hashes).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "scenes.h"
+
+namespace sm::testing {
+namespace {
+
+uint64_t HashMasses(const std::vector<TMassPtr>& ms) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits of every field
+    for (const TMassPtr& m : ms) {
+        for (float v : {m->posX, m->posY, m->oldPosX, m->oldPosY}) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+TEST(SoftRingScene, LayoutFollowsTheLattice) {
+    HostStart(HOST_BACKEND_HEADLESS);
+    LibraryStart();
+    EXPECT_EQ(scenes::SoftRings::Width(10), 2048);
+    EXPECT_EQ(scenes::SoftRings::Width(1000), 3328);
+    scenes::SoftRings s(40, true);
+    EXPECT_EQ(s.MassCount(), 960);
+    EXPECT_EQ(TMass::CountActive(), 960);
+    EXPECT_EQ(TConstraint::CountActive(), 40 * 36);
+    EXPECT_EQ(currentWorld->gridsize, 128);
+    // 32 rings fill the first row exactly; the 8 of the second row are centred.
+    EXPECT_FLOAT_EQ(s.masses[0]->posX, 32 + 24);
+    EXPECT_FLOAT_EQ(s.masses[0]->posY, 36);
+    EXPECT_FLOAT_EQ(s.masses[32 * 24]->posX, 768 + 32 + 24);
+    EXPECT_FLOAT_EQ(s.masses[32 * 24 + 6]->posY, 100 + 24);
+    TPhysics::Free();
+}
+
+TEST(SoftRingScene, PileSettlesInsideTheBoxAndRepeatsBitForBit) {
+    HostStart(HOST_BACKEND_HEADLESS);
+    LibraryStart();
+    struct Case {
+        int rings;
+        bool grid;
+        int steps;
+        uint64_t hash;
+    } cases[] = {
+        {40, true, 240, 4755205420931910964ull},
+        {10, false, 240, 13935337073637233259ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rings << (c.grid ? " grid on" : " grid off"));
+        scenes::SoftRings s(c.rings, c.grid);
+        for (int k = 0; k < c.steps; ++k) s.Step();
+        for (const TMassPtr& m : s.masses) {
+            ASSERT_TRUE(std::isfinite(m->posX) && std::isfinite(m->posY));
+            ASSERT_GE(m->posX, 4);
+            ASSERT_LE(m->posX, s.width - 4);
+            ASSERT_LE(m->posY, s.height) << "later contacts may press a mass into the floor";
+        }
+        for (const auto& body : s.bodies) {
+            for (const TConstraintPtr& con : body->conList) {
+                // Rings that fell into each other are stretched, never blown apart.
+                ASSERT_GT(con->GetStress(), 0.2f);
+                ASSERT_LT(con->GetStress(), 3.0f);
+            }
+        }
+        EXPECT_EQ(HashMasses(s.masses), c.hash) << std::hex << HashMasses(s.masses);
+        TPhysics::Free();
+    }
+}
+
+}  // namespace
+}  // namespace sm::testing
