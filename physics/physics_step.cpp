@@ -97,14 +97,21 @@ void CollideZones(TMass& m) {
 /// The 3 x 3 cells around m, columns outer, rows inner, each front to back.
 void CollideGrid(TPhysics& w, TMass& m) {
     detail::GridRegister(m, w);  // m has moved during this pass
-    const int size = w.gridsize;
+    const int last = w.gridsize - 1;
+    const int x0 = m.gridx > 0 ? m.gridx - 1 : 0, x1 = m.gridx < last ? m.gridx + 1 : last;
+    const int y0 = m.gridy > 0 ? m.gridy - 1 : 0, y1 = m.gridy < last ? m.gridy + 1 : last;
     const float group = m.colGroup;
-    for (int gx = m.gridx - 1; gx <= m.gridx + 1; ++gx) {
-        if (gx < 0 || gx >= size) continue;
-        for (int gy = m.gridy - 1; gy <= m.gridy + 1; ++gy) {
-            if (gy < 0 || gy >= size) continue;
+    for (int gx = x0; gx <= x1; ++gx) {
+        for (int gy = y0; gy <= y1; ++gy) {
             for (TMass* o = w.shiftgrid[gx][gy].head; o; o = o->gridNext) {
-                if (o->colGroup != 0.0f && o->colGroup != group) detail::CollideMasses(m, *o);
+                // Most neighbours are turned away here. The tests are combined without
+                // branches (the group test alone is unpredictable); the distance test
+                // is the one Collide starts with, so nothing it would do is skipped.
+                const float g = o->colGroup;
+                const float rsum = m.radius + o->radius;
+                const bool apart =
+                    (std::fabs(o->posX - m.posX) > rsum) | (std::fabs(o->posY - m.posY) > rsum);
+                if ((g != 0.0f) & (g != group) & !apart) detail::CollideMasses(m, *o);
             }
         }
     }
