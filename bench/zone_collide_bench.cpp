@@ -108,9 +108,8 @@ bool NearRoot(const TZone& z, float x, float y, float size) {
     return !(left > x + size || left + t.sizeX < x || top > y + size || top + t.sizeY < y);
 }
 
-// With rootOnly, a mass whose square misses a zone's root cell is not tested at
-// all: what the gate would buy if closed zones answered 0 beyond their root cell
-// as open ones do (the results are the same for trees built by CalcQuadTree).
+// With rootOnly, a mass whose square misses a zone's root cell is not passed to
+// Collide at all: the cost of the call and the gate themselves, for comparison.
 template <std::vector<TZonePtr> (*Scene)(int), bool rootOnly>
 void BM_RainOnZones(benchmark::State& state) {
     Setup();
@@ -125,7 +124,7 @@ void BM_RainOnZones(benchmark::State& state) {
         for (TMassPtr& m : rain) {
             const float r = m->radius;
             gatePassed += z->quadTree->Collide(z->offsetX, z->offsetY, m->posX - r, m->posY - r,
-                                               2 * r, z->style & 3) != 0;
+                                               2 * r, (z->style & 3) == TZone::HOLE ? 3 : 0) != 0;
             nearRoot += NearRoot(*z, m->posX - r, m->posY - r, 2 * r);
         }
 

@@ -18,8 +18,11 @@ constexpr float kMinDist = 1.0e-4f;
 
 int TZone::Collide(TMass& mass) {
     const float px = mass.posX, py = mass.posY, r = mass.radius;
-    if (!quadTree || !quadTree->Collide(offsetX, offsetY, px - r, py - r, 2 * r, style & 3))
-        return 0;
+    // Beyond the root cell only a hole's solid region remains: the root encloses the
+    // polygon with a margin, so a disc whose square misses it cannot reach a line, an
+    // outline or a filled polygon, and the exact test would find no contact anyway.
+    const int outside = (style & 3) == HOLE ? HOLE : 0;
+    if (!quadTree || !quadTree->Collide(offsetX, offsetY, px - r, py - r, 2 * r, outside)) return 0;
 
     const std::vector<float>& a = *area;
     const size_t n = a.size() / 2;
