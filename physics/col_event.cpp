@@ -29,8 +29,14 @@ struct Record {
     Object* other;  // obj2
     float x, y, force;
     int id;
-    int next;            // next record of the same anchor, -1 at the end
     TColEventPtr event;  // the event object, once there is one; then it holds the truth
+};
+
+/// A record's place in its anchor's chain, kept apart from the records so that a
+/// chain walk reads 16 bytes per record instead of a whole record.
+struct ChainLink {
+    const Object* partner;  // the pair's other object (the anchor itself for a self-pair)
+    int next;               // next record of the same anchor, -1 at the end; -2: massless
 };
 
 /// Index for pairs without a mass: open addressing, linear probing; a slot is in use
@@ -45,7 +51,8 @@ struct PairSlot {
 struct EventState {
     int hookId = 0;
     int mode = TColEvent::MODE_UPDATE;
-    std::vector<Record> records;  // storage kept across flushes
+    std::vector<Record> records;   // storage kept across flushes
+    std::vector<ChainLink> links;  // one per record
     size_t head = 0;
     uint64_t stamp = 1;  // masses' chains and pair slots of other stamps are empty
     std::vector<PairSlot> slots = std::vector<PairSlot>(64);
@@ -82,10 +89,8 @@ inline TMass* Anchor(Object* lo, bool loIsMass, Object* hi, bool hiIsMass) {
 
 inline int FindInChain(const EventState& s, const TMass* anchor, const Object* partner) {
     if (anchor->evStamp != s.stamp) return -1;
-    for (int r = anchor->evHead; r >= 0; r = s.records[r].next) {
-        const Record& rec = s.records[r];
-        const Object* p = rec.mass == anchor ? rec.other : rec.mass;
-        if (p == partner) return r;
+    for (int r = anchor->evHead; r >= 0; r = s.links[r].next) {
+        if (s.links[r].partner == partner) return r;
     }
     return -1;
 }
@@ -114,23 +119,24 @@ void Link(EventState& s, int r, TMass* anchor, const Object* lo, const Object* h
             anchor->evStamp = s.stamp;
             anchor->evHead = -1;
         }
-        s.records[r].next = anchor->evHead;
+        const Object* partner = anchor == lo ? hi : lo;
+        s.links.push_back({partner, anchor->evHead});
         anchor->evHead = r;
         return;
     }
+    s.links.push_back({nullptr, -2});
     if (++s.slotsUsed * 2 > s.slots.size()) {
         // Grow and refile every massless pair of this step.
         s.slots.assign(s.slots.size() * 2, PairSlot());
         for (size_t k = 0; k < s.records.size(); ++k) {
             const Record& rec = s.records[k];
             if (static_cast<int>(k) == r) continue;
-            if (rec.next != -2) continue;  // only massless records are marked -2
+            if (s.links[k].next != -2) continue;  // only massless records
             const Object *a = rec.mass, *b = rec.other;
             if (Lower(b, a)) std::swap(a, b);
             FindSlot(s, a, b) = {a, b, s.stamp, static_cast<int>(k)};
         }
     }
-    s.records[r].next = -2;
     FindSlot(s, lo, hi) = {lo, hi, s.stamp, r};
 }
 
@@ -252,8 +258,8 @@ void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float 
     }
     if (kind == 0) kind = KindOf(other);
     const int r = static_cast<int>(s.records.size());
-    s.records.push_back({mass, other, x, y, force, kind, -1, nullptr});
-    Link(s, r, anchor, nullptr, nullptr);
+    s.records.push_back({mass, other, x, y, force, kind, nullptr});
+    Link(s, r, anchor, anchor, partner);
     ++colEventUnsettled;
     if (!LibraryHeld(mass, TColEvent::MASS_MASS) || !LibraryHeld(other, kind)) {
         Materialize(s, s.records[r]);
@@ -301,8 +307,8 @@ int TColEvent::Post(const TColEventPtr& event, int mode) {
         return 0;
     }
     const int r = static_cast<int>(s.records.size());
-    s.records.push_back({event->obj1.get(), event->obj2.get(), event->x, event->y, event->force,
-                         event->id, -1, event});
+    s.records.push_back(
+        {event->obj1.get(), event->obj2.get(), event->x, event->y, event->force, event->id, event});
     Object* lo = event->obj1.get();
     Object* hi = event->obj2.get();
     if (Lower(hi, lo)) std::swap(lo, hi);
@@ -345,6 +351,7 @@ int TColEvent::Flush() {
         }
     }
     s.records.clear();
+    s.links.clear();
     s.head = 0;
     s.slotsUsed = 0;
     ++s.stamp;
