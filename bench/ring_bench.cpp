@@ -2,6 +2,8 @@
 // reported per mass.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "scenes.h"
 
 namespace {
@@ -16,11 +18,13 @@ void SoftRings(benchmark::State& state) {
     const bool grid = state.range(1) != 0;
     sm::scenes::SoftRings scene(rings, grid);
     for (int k = 0; k < kWarmSteps; ++k) scene.Step();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) scene.Step();
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     state.counters["masses"] = scene.MassCount();
-    state.counters["ns_per_mass_step"] = benchmark::Counter(
-        static_cast<double>(scene.MassCount()) * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_mass_step"] =
+        ns / (static_cast<double>(state.iterations()) * scene.MassCount());
     sm::TPhysics::Free();
 }
 
