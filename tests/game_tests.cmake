@@ -1,7 +1,7 @@
-# The game: drawing routines, blob, level and course, on-screen texts, and the
+# The game: drawing routines, blob, level and course, on-screen texts, replays and the
 # end-to-end run under Xvfb.
 if(SPRYMESH_BUILD_GAME)
-  foreach(area draw blob level hud)
+  foreach(area draw blob level hud replay)
     sprymesh_test(game_${area}_tests unit game_${area}_test.cpp)
     target_link_libraries(game_${area}_tests PRIVATE squidge_game)
   endforeach()

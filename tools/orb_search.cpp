@@ -6,8 +6,8 @@
 //   orb-search script OUT "R:120 N:30 RJ:10 ..."   (L/R held, J = one Up press, N = none)
 //   orb-search search OUT [beam] [segment-frames] [max-frames] [prefix-replay]
 //
-// The search writes its best run so far to OUT every 50 rounds; a later search can
-// continue from it as a prefix.
+// The search keeps its best run so far in OUT; a later search can continue from it
+// as a prefix.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -261,6 +261,7 @@ int RunSearch(const std::string& out, int beam, int segFrames, int maxFrames,
         {orb::REPLAY_DOWN_LEFT, mid},
         {0, 0},
     };
+    double bestScore = -1e9;
     for (int round = 0; round * segFrames < maxFrames; ++round) {
         std::vector<Node> next;
         for (const Node& n : nodes) {
@@ -297,7 +298,11 @@ int RunSearch(const std::string& out, int beam, int segFrames, int maxFrames,
             nodes.push_back(std::move(c));
             if (int(nodes.size()) >= beam) break;
         }
-        if (round % 50 == 49) WriteReplay(out, nodes[0].acts);
+        // Keep the best run seen so far on disk: a later search can resume from it.
+        if (nodes[0].score > bestScore) {
+            bestScore = nodes[0].score;
+            if (round % 20 == 19) WriteReplay(out, nodes[0].acts);
+        }
         if (round % 10 == 0)
             std::printf("frame %5d best seg %2d score %8.1f at (%.0f, %.0f)\n",
                         (round + 1) * segFrames, nodes[0].seg, nodes[0].score, nodes[0].snap.cx,

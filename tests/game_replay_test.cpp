@@ -1,0 +1,215 @@
+// Replay files, and whole runs of the game played back headless.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "game_fixture.h"
+#include "replay.h"
+
+namespace {
+
+orb::Replay Sample() {
+    orb::Replay r;
+    r.mode = 4;
+    r.renderer = 1;
+    orb::ReplayFrame a;
+    a.clock = 17;
+    a.down = orb::REPLAY_DOWN_LEFT | orb::REPLAY_DOWN_UP;
+    a.hitUp = 1;
+    orb::ReplayFrame b;
+    b.clock = -5;
+    b.hitSpace = 2, b.hitEscape = 3, b.hitMouse = 255;
+    r.frames = {a, b};
+    return r;
+}
+
+}  // namespace
+
+TEST(GameReplay, EncodeDecodeRoundTrip) {
+    std::vector<uint8_t> bytes = orb::ReplayEncode(Sample());
+    ASSERT_EQ(bytes.size(), 16u + 2 * 12);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "SQRP");
+    orb::Replay r;
+    std::string error;
+    ASSERT_TRUE(orb::ReplayDecode(bytes, r, error)) << error;
+    EXPECT_EQ(r.mode, 4);
+    EXPECT_EQ(r.renderer, 1);
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.frames[0].clock, 17);
+    EXPECT_EQ(r.frames[0].down, orb::REPLAY_DOWN_LEFT | orb::REPLAY_DOWN_UP);
+    EXPECT_EQ(r.frames[1].clock, -5);
+    EXPECT_EQ(r.frames[1].hitMouse, 255);
+
+    // A record stands for exactly the input state it was captured from.
+    sm::InputState in = orb::ReplayInput(r.frames[1]);
+    EXPECT_EQ(in.hits[sm::KEY_SPACE], 2);
+    EXPECT_EQ(in.hits[sm::KEY_ESCAPE], 3);
+    EXPECT_EQ(in.buttonHits[sm::MOUSE_LEFT], 255);
+    orb::ReplayFrame back = orb::ReplayCapture(orb::ReplayInput(r.frames[0]), 17);
+    EXPECT_EQ(back.down, r.frames[0].down);
+    EXPECT_EQ(back.hitUp, 1);
+    in.hits[sm::KEY_UP] = 1000;  // more presses than a record holds
+    EXPECT_EQ(orb::ReplayCapture(in, 0).hitUp, 255);
+}
+
+TEST(GameReplay, BadFilesAreRejectedWithAMessage) {
+    const std::vector<uint8_t> good = orb::ReplayEncode(Sample());
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> b = good;
+        b[at] = value;
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, "not a replay"},
+        {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 10), "not a replay"},
+        {"magic", with(0, 'X'), "not a replay"},
+        {"version", with(4, 9), "version"},
+        {"mode", with(8, 7), "mode"},
+        {"renderer", with(12, 2), "renderer"},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5), "truncated"},
+        {"unknown key bits", with(16 + 4, 0x40), "frame record 0"},
+        {"padding", with(16 + 12 + 10, 1), "frame record 1"},
+    };
+    for (const auto& c : cases) {
+        orb::Replay r;
+        std::string error;
+        EXPECT_FALSE(orb::ReplayDecode(c.bytes, r, error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+    orb::Replay r;
+    std::string error;
+    EXPECT_FALSE(orb::ReplayRead("no/such/file.replay", r, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+namespace {
+
+const std::string kFinishReplay = "tests/replays/finish.replay";
+
+// FNV-1a over the bits of every active mass's position, in slot order.
+uint64_t HashMasses() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (u >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    for (int i = 0; i < sm::masses.count; ++i) {
+        if (const auto& m = sm::masses.items[i]) {
+            mix(m->posX);
+            mix(m->posY);
+        }
+    }
+    return h;
+}
+
+orb::GameOptions Headless(int frames) {
+    orb::GameOptions o;
+    o.headless = true;
+    o.replay = kFinishReplay;
+    o.frames = frames;
+    o.quiet = true;
+    return o;
+}
+
+}  // namespace
+
+// Any change to the simulation's results shows here: the hash of every mass position
+// after the first 600 frames of the finish run. When a change is intended, update
+// the hash from the failure message.
+TEST(GameRun, DeterministicMassPositionsAfter600Frames) {
+    uint64_t hash = 0;
+    orb::GameOptions o = Headless(600);
+    o.afterFrame = [&](int frame) {
+        if (frame == 599) hash = HashMasses();
+        return true;
+    };
+    orb::GameResult r = orb::GameRun(o);
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.frames, 600);
+    EXPECT_EQ(hash, 0x5d0b3ce17b0ef988ull) << std::hex << "hash 0x" << hash;
+}
+
+TEST(GameRun, FinishReplayReachesTheFinishAndTurnsHeavy) {
+    orb::GameOptions o = Headless(-1);
+    int finishedAt = -1;
+    bool heavy = false;
+    o.afterFrame = [&](int frame) {
+        if (orb::finished && finishedAt < 0) {
+            finishedAt = frame;
+            heavy = true;
+            for (const auto& m : orb::blob->mList)
+                heavy = heavy && m->GetMass() == 4 && m->GetFriction() == 0;
+        }
+        return true;
+    };
+    orb::GameResult r = orb::GameRun(o);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.finished, 1);
+    EXPECT_GE(finishedAt, 0);
+    EXPECT_TRUE(heavy);
+    EXPECT_GT(r.cx, 1900);
+    EXPECT_LT(r.cy, 275);
+}
+
+// Recording a replayed run writes the same records back.
+TEST(GameRun, RecordingAPlaybackReproducesTheFile) {
+    orb::Replay original;
+    std::string error;
+    ASSERT_TRUE(orb::ReplayRead(kFinishReplay, original, error)) << error;
+    std::string out = testing::TempDir() + "rerecord.replay";
+    // Playback drives the input externally, so record a fresh run with a pilot instead.
+    orb::GameOptions o;
+    o.headless = true;
+    o.mode = original.mode;
+    o.record = out;
+    o.frames = 300;
+    o.quiet = true;
+    o.pilot = [&](int frame) {
+        sm::InputSetExternal(true);
+        sm::ClockSetOverride(original.frames[frame].clock);
+        sm::InputLoad(orb::ReplayInput(original.frames[frame]));
+    };
+    orb::GameResult live = orb::GameRun(o);
+    sm::InputSetExternal(false);
+    ASSERT_EQ(live.exitCode, 0);
+    orb::Replay rec;
+    ASSERT_TRUE(orb::ReplayRead(out, rec, error)) << error;
+    ASSERT_EQ(rec.frames.size(), 300u);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(rec.frames[i].clock, original.frames[i].clock) << i;
+        EXPECT_EQ(rec.frames[i].down, original.frames[i].down) << i;
+        EXPECT_EQ(rec.frames[i].hitUp, original.frames[i].hitUp) << i;
+    }
+    orb::GameResult replayed = orb::GameRun(Headless(300));
+    EXPECT_EQ(replayed.cx, live.cx);
+    EXPECT_EQ(replayed.cy, live.cy);
+}
+
+TEST(GameRun, MissingMediaOrBadReplayFailCleanly) {
+    orb::GameOptions o = Headless(1);
+    o.replay = SourcePath("tests/game_replay_test.cpp");  // not a replay
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(orb::GameRun(o).exitCode, 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a replay"), std::string::npos);
+
+    // Started elsewhere, the game finds no media and names the first missing file.
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(testing::TempDir().c_str()), 0);
+    testing::internal::CaptureStderr();
+    int code = orb::GameRun(Headless(1)).exitCode;
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err, "squidge-orb: missing media file media/faces.png\n");
+}
