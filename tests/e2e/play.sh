@@ -53,7 +53,12 @@ START=$(date +%s%N)
 PID=$!
 
 MENU=$(wait_window 400 300) || fail "no 400x300 menu window"
-shot menu "$MENU"
+# The window can show before its first frame is presented.
+for _ in $(seq 50); do
+    shot menu "$MENU"
+    [ "$(count menu 200 16 0 0 'r>200 && g>200 && b>200')" -gt 50 ] && break
+    sleep 0.1
+done
 [ "$(count menu 200 16 0 0 'r>200 && g>200 && b>200')" -gt 50 ] || fail "menu text not drawn"
 
 xdotool mousemove --window "$MENU" 200 150
@@ -66,8 +71,11 @@ GAMEWIN=$(wait_window 800 600) || fail "no 800x600 game window after Enter"
 echo "first game window after $(( ($(date +%s%N) - START) / 1000000 )) ms"
 xdotool mousemove --window "$GAMEWIN" 400 300
 xdotool windowfocus --sync "$GAMEWIN" 2>/dev/null
-sleep 0.5
-shot start "$GAMEWIN"
+for _ in $(seq 50); do
+    shot start "$GAMEWIN"
+    [ "$(pixel start 780 40)" = "127,127,127" ] && break
+    sleep 0.1
+done
 [ "$(pixel start 780 40)" = "127,127,127" ] || fail "background is $(pixel start 780 40), not grey"
 
 xdotool keydown Right
