@@ -11,4 +11,10 @@ if(SPRYMESH_BUILD_GAME)
                    $<TARGET_FILE:squidge-orb>
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(game_e2e_play PROPERTIES LABELS e2e TIMEOUT 150 RUN_SERIAL TRUE)
+
+  add_test(NAME game_e2e_default_mode
+           COMMAND timeout 120 bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/default_mode.sh
+                   $<TARGET_FILE:squidge-orb>
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(game_e2e_default_mode PROPERTIES LABELS e2e TIMEOUT 150 RUN_SERIAL TRUE)
 endif()
