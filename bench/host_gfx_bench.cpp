@@ -3,6 +3,7 @@
 
 #include "backend/headless/headless.h"
 #include "host.h"
+#include "sprymesh.h"
 
 namespace {
 
@@ -22,6 +23,22 @@ void HeadlessEmptyFrame(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(HeadlessEmptyFrame);
+
+// The game's frame over an empty world: one step of the world, clear, present.
+void HeadlessEmptyWorldFrame(benchmark::State& state) {
+    Start();
+    sm::LibraryStart();
+    sm::TPhysics::Create(2048, 1024, 0.1f, 0, 2);
+    for (auto _ : state) {
+        sm::TPhysics::Update();
+        sm::GfxCls();
+        sm::GfxFlip(0);
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    sm::TPhysics::Free();
+}
+BENCHMARK(HeadlessEmptyWorldFrame);
 
 // About what a game frame issues: lines, filled polygons, ovals and text lines.
 void HeadlessBusyFrame(benchmark::State& state) {
