@@ -279,10 +279,10 @@ Color Jelly(Normal n) {
     double diffuse = 0.45 + 0.55 * Lambert(n, kLight);
     double rim = std::pow(1 - n.z, 2.0) * 0.35;
     double glow = std::pow(std::max(0.0, 0.3 * n.x + 0.6 * n.y + 0.3), 2.0) * 0.25;
-    double spec = Specular(n, kLight, 60) * 0.9 + Specular(n, {-0.3, -0.4, 0.9}, 8) * 0.12;
-    return {base.r * diffuse + rim * 0.45 + glow * 0.2 + spec,
-            base.g * diffuse + rim * 0.95 + glow * 0.9 + spec,
-            base.b * diffuse + rim * 0.75 + glow * 0.6 + spec};
+    double shine = Specular(n, kLight, 60) * 0.9 + Specular(n, {-0.3, -0.4, 0.9}, 8) * 0.12;
+    return {base.r * diffuse + rim * 0.45 + glow * 0.2 + shine,
+            base.g * diffuse + rim * 0.95 + glow * 0.9 + shine,
+            base.b * diffuse + rim * 0.75 + glow * 0.6 + shine};
 }
 
 // Polished gold: the surroundings reflected as a bright sky over a dark horizon.
@@ -295,11 +295,11 @@ Color Metal(Normal n) {
     double t = std::clamp((ry - 0.2) * 6, 0.0, 1.0);  // a sharp horizon below the middle
     double env = sky * (1 - t) + ground * t;
     double light = 0.35 + 0.65 * Lambert(n, kLight);
-    double spec = Specular(n, kLight, 90) + Specular(n, kLight, 12) * 0.25;
+    double shine = Specular(n, kLight, 90) + Specular(n, kLight, 12) * 0.25;
     double edge = std::pow(1 - n.z, 3.0) * 0.3;
     double k = env * light;
-    return {gold.r * k + spec + edge * 0.5, gold.g * k + spec + edge * 0.45,
-            gold.b * k + spec * 0.9 + edge * 0.3};
+    return {gold.r * k + shine + edge * 0.5, gold.g * k + shine + edge * 0.45,
+            gold.b * k + shine * 0.9 + edge * 0.3};
 }
 
 bool Save(const sm::Pixmap& p, const std::string& path) {
