@@ -1,4 +1,5 @@
-# tests of this area are listed here
+# Host: streams, files, PNG and hooks; drawing, input and clock on the headless backend;
+# and the real-window backend under a virtual X display.
 sprymesh_test(host_io_tests unit host_io_test.cpp)
 sprymesh_test(host_gfx_tests unit host_gfx_test.cpp)
 # The real-window backend, under a virtual X display of its own.
