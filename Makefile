@@ -3,7 +3,7 @@
 
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
-            xvfb xauth xdotool imagemagick
+            xvfb xauth xdotool imagemagick libgl1-mesa-dri
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
@@ -29,9 +29,12 @@ build: deps
 run: build
 	./$(RELEASE)/game/squidge-orb
 
-# Every test: the unit and end-to-end suites built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short bounded fuzzing run of the zone loader.
-test: deps unit fuzz
+# Every test: a short bounded fuzzing run of the zone loader, then the unit and
+# end-to-end suites built with AddressSanitizer and UndefinedBehaviorSanitizer (last,
+# so that their summary closes the output).
+test: deps
+	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory unit
 
 unit:
 	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DSPRYMESH_SANITIZE=ON >/dev/null
