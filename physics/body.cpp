@@ -1,11 +1,14 @@
 #include "body.h"
 
 #include "constraint.h"
+#include "physics_internal.h"
 
 namespace sm {
 
 TBody::~TBody() {
-    TBody::Clear();
+    // A body held by a caller's global can outlive the tables at program exit;
+    // there is no world left to release its constraints from then.
+    if (!detail::TablesGone()) TBody::Clear();
 }
 
 int TBody::SetName(const std::string& n) {

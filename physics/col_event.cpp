@@ -344,7 +344,8 @@ int TColEvent::Flush() {
     for (Record& rec : s.records) {
         TColEventPtr& ev = rec.event;
         // Only plain events held by nobody else can be handed out again.
-        if (ev && ev.use_count() == 1 && typeid(*ev) == typeid(TColEvent)) {
+        const TColEvent* raw = ev.get();
+        if (raw && ev.use_count() == 1 && typeid(*raw) == typeid(TColEvent)) {
             ev->obj1.reset();
             ev->obj2.reset();
             s.spare.push_back(std::move(ev));

@@ -8,8 +8,9 @@
 namespace sm {
 
 TMass::~TMass() {
-    // An intrusive link must not outlive its mass in the live world's grid.
-    detail::GridForget(*this, currentWorld.get());
+    // An intrusive link must not outlive its mass in the live world's grid (at
+    // program exit the grid goes with the tables and is walked no more).
+    if (!detail::TablesGone()) detail::GridForget(*this, currentWorld.get());
 }
 
 TMassPtr TMass::Create(float x, float y, float mass, float radius, float friction, int group) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "col_event.h"
+#include "physics_internal.h"
 
 namespace sm {
 
@@ -22,6 +23,14 @@ int nextColGroup = -2;
 
 namespace {
 
+// Destroyed just before the tables above (globals go in reverse order): from then on
+// bodies and masses that a caller's own globals discard at program exit leave the
+// tables and the grid alone.
+bool tablesGone = false;
+struct TablesGoneMark {
+    ~TablesGoneMark() { tablesGone = true; }
+} tablesGoneMark;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = kPi / 180.0;
 
@@ -37,6 +46,10 @@ void ReplaceTable(SlotTable<T>& table, bool withSlots) {
 }
 
 }  // namespace
+
+bool detail::TablesGone() {
+    return tablesGone;
+}
 
 int TakeAutoColGroup() {
     return nextColGroup--;

@@ -10,6 +10,9 @@
 
 namespace sm::detail {
 
+/// True once the library's tables are being destroyed at program exit.
+bool TablesGone();
+
 /// TColEvent::Raise with the kind of other known by the caller (0: unknown).
 void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force);
 

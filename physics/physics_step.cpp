@@ -109,9 +109,10 @@ void CollideGrid(TPhysics& w, TMass& m) {
                 // is the one Collide starts with, so nothing it would do is skipped.
                 const float g = o->colGroup;
                 const float rsum = m.radius + o->radius;
-                const bool apart =
-                    (std::fabs(o->posX - m.posX) > rsum) | (std::fabs(o->posY - m.posY) > rsum);
-                if ((g != 0.0f) & (g != group) & !apart) detail::CollideMasses(m, *o);
+                const int apart = static_cast<int>(std::fabs(o->posX - m.posX) > rsum) |
+                                  static_cast<int>(std::fabs(o->posY - m.posY) > rsum);
+                const int other = static_cast<int>(g != 0.0f) & static_cast<int>(g != group);
+                if (other & (apart ^ 1)) detail::CollideMasses(m, *o);
             }
         }
     }

@@ -14,3 +14,6 @@ sprymesh_test(physics_scene_tests unit
   ${PROJECT_SOURCE_DIR}/bench/scenes.cpp
 )
 target_include_directories(physics_scene_tests PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+
+# What a program's own globals do to the library at exit: a process of its own.
+sprymesh_test(physics_exit_tests unit physics_exit_test.cpp)
