@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "course_data.h"
 #include "sprymesh.h"
 
 namespace {
@@ -28,33 +29,13 @@ FloatArray Rect(float h) {
 
 // The course: eight lifts (at rest) and twelve scenery polygons.
 std::vector<TZonePtr> Course(int level) {
-    struct Lift {
-        float h, x, y;
-    } lifts[] = {{450, 1900, 775}, {100, 1700, 700}, {100, 1500, 700}, {100, 1300, 700},
-                 {150, 900, 650},  {200, 700, 600},  {250, 500, 550},  {250, 0, 400}};
     std::vector<TZonePtr> out;
-    for (const Lift& l : lifts) {
+    for (const orb::LiftDef& l : orb::kLifts) {
         TZonePtr z = TZone::Create(Rect(l.h), TZone::FILL, 1, 20, level);
         z->Position(l.x, l.y);
         out.push_back(z);
     }
-    const std::vector<std::vector<float>> scenery = {
-        {0, 875, 100, 875, 299, 1074, 0, 1074},
-        {175, 875, 500, 875, 500, 974, 274, 974},
-        {600, 875, 700, 875, 700, 974, 600, 974},
-        {800, 875, 900, 875, 900, 974, 800, 974},
-        {1000, 875, 1050, 875, 1249, 1074, 1000, 1074},
-        {1125, 875, 1300, 875, 1300, 974, 1224, 974},
-        {1400, 875, 1500, 875, 1500, 974, 1400, 974},
-        {1600, 875, 1700, 875, 1700, 974, 1600, 974},
-        {1800, 875, 1900, 875, 1900, 1024, 1800, 1024},
-        {2000, 450, 500,  450, 500,  375, 1550, 375,  1550, 125,
-         1750, 125, 1900, 275, 2048, 275, 2048, 1024, 2000, 1024},
-        {0,   775, 1000, 775, 1000, 725, 800, 725, 700, 675,
-         600, 675, 500,  625, 400,  625, 100, 475, 0,   475},
-        {175, 325, 575, 125, 710, 125, 710, 325, 400, 325, 400, 550, 175, 437.5f},
-    };
-    for (const auto& poly : scenery)
+    for (const auto& poly : orb::kScenery)
         out.push_back(TZone::Create(Floats(poly), TZone::FILL, 1, 10, level));
     return out;
 }
