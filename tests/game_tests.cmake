@@ -17,4 +17,11 @@ if(SPRYMESH_BUILD_GAME)
                    $<TARGET_FILE:squidge-orb>
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(game_e2e_default_mode PROPERTIES LABELS e2e TIMEOUT 150 RUN_SERIAL TRUE)
+
+  add_test(NAME game_e2e_replay_window
+           COMMAND timeout 120 bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/replay_window.sh
+                   $<TARGET_FILE:squidge-orb>
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(game_e2e_replay_window PROPERTIES LABELS e2e TIMEOUT 150 RUN_SERIAL TRUE
+                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
