@@ -77,8 +77,6 @@ TPhysicsPtr TPhysics::Create(float width, float height, float gravityY, float gr
                              int iterations) {
     if (colEventUnsettled) ColEventSettle();  // events of the old world take references
     auto w = std::make_shared<TPhysics>();
-    w->friction = 1.0f;
-    w->gridsize = 8;
     w->drawScale = 1.0f;
     w->centerX = static_cast<float>(GfxWidth()) * 0.5f;
     w->centerY = static_cast<float>(GfxHeight()) * 0.5f;

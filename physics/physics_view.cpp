@@ -105,21 +105,27 @@ int TPhysics::DrawLine(float x1, float y1, float x2, float y2) {
     return 0;
 }
 
-int TPhysics::DrawOval(float x, float y, float w, float h) {
+namespace {
+
+/// A host box primitive whose corner is the world point (x, y): the box turns with
+/// the view around that corner and is scaled by the zoom.
+void DrawTurnedBox(void (*draw)(float, float, float, float), float x, float y, float w, float h) {
     const float s = currentWorld->drawScale;
     const float rot = GfxGetRotation();
     GfxSetRotation(currentWorld->drawRot + rot);
-    GfxDrawOval(ScreenX(x, y), ScreenY(x, y), w * s, h * s);
+    draw(TPhysics::ScreenX(x, y), TPhysics::ScreenY(x, y), w * s, h * s);
     GfxSetRotation(rot);
+}
+
+}  // namespace
+
+int TPhysics::DrawOval(float x, float y, float w, float h) {
+    DrawTurnedBox(GfxDrawOval, x, y, w, h);
     return 0;
 }
 
 int TPhysics::DrawRect(float x, float y, float w, float h) {
-    const float s = currentWorld->drawScale;
-    const float rot = GfxGetRotation();
-    GfxSetRotation(currentWorld->drawRot + rot);
-    GfxDrawRect(ScreenX(x, y), ScreenY(x, y), w * s, h * s);
-    GfxSetRotation(rot);
+    DrawTurnedBox(GfxDrawRect, x, y, w, h);
     return 0;
 }
 

@@ -71,17 +71,6 @@ protected:
     std::string dir;
 };
 
-void ExpectSameTree(const TQuadTreePtr& a, const TQuadTreePtr& b) {
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->posX, b->posX);
-    EXPECT_EQ(a->posY, b->posY);
-    EXPECT_EQ(a->sizeX, b->sizeX);
-    EXPECT_EQ(a->sizeY, b->sizeY);
-    ASSERT_EQ(a->childList.size(), b->childList.size());
-    for (size_t k = 0; k < a->childList.size(); ++k)
-        ExpectSameTree(a->childList[k], b->childList[k]);
-}
-
 void ExpectSameZone(const TZone& a, const TZone& b) {
     EXPECT_EQ(a.name, b.name);
     EXPECT_EQ(*a.origArea, *b.origArea);

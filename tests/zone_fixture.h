@@ -48,4 +48,16 @@ protected:
     }
 };
 
+// A structural comparison of two trees: the same cells, children and order.
+inline void ExpectSameTree(const TQuadTreePtr& a, const TQuadTreePtr& b) {
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->posX, b->posX);
+    EXPECT_EQ(a->posY, b->posY);
+    EXPECT_EQ(a->sizeX, b->sizeX);
+    EXPECT_EQ(a->sizeY, b->sizeY);
+    ASSERT_EQ(a->childList.size(), b->childList.size());
+    for (size_t k = 0; k < a->childList.size(); ++k)
+        ExpectSameTree(a->childList[k], b->childList[k]);
+}
+
 }  // namespace sm::zonetest

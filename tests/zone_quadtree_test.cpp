@@ -7,6 +7,7 @@
 
 #include "quadtree.h"
 #include "zone.h"
+#include "zone_fixture.h"
 
 namespace sm {
 namespace {
@@ -144,17 +145,7 @@ TEST(PointInPolygon, EitherOrientationAndConcaveShapes) {
     EXPECT_FALSE(PointInPolygon({}, 0, 0));
 }
 
-// A structural comparison of two trees.
-void ExpectSameTree(const TQuadTreePtr& a, const TQuadTreePtr& b) {
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->posX, b->posX);
-    EXPECT_EQ(a->posY, b->posY);
-    EXPECT_EQ(a->sizeX, b->sizeX);
-    EXPECT_EQ(a->sizeY, b->sizeY);
-    ASSERT_EQ(a->childList.size(), b->childList.size());
-    for (size_t k = 0; k < a->childList.size(); ++k)
-        ExpectSameTree(a->childList[k], b->childList[k]);
-}
+using zonetest::ExpectSameTree;
 
 TEST(QuadTreeFile, WriteThenReadGivesTheSameTree) {
     for (int style : {TZone::LINE, TZone::LOOP, TZone::FILL, TZone::HOLE}) {
