@@ -22,10 +22,17 @@ std::map<int, std::shared_ptr<const Chain>>& Chains() {
     return chains;
 }
 
+/// Keeps detail::hookChains equal to the number of chains.
+void CountChains() {
+    detail::hookChains = static_cast<int>(Chains().size());
+}
+
 int lastId = 0;
 int lastHandle = 0;
 
 }  // namespace
+
+int detail::hookChains = 0;
 
 int HookAllocId() {
     return ++lastId;
@@ -36,6 +43,7 @@ int HookAdd(int id, HookFn fn, void* context) {
     auto next = slot ? std::make_shared<Chain>(*slot) : std::make_shared<Chain>();
     next->push_back({++lastHandle, std::move(fn), context});
     slot = std::move(next);
+    CountChains();
     return lastHandle;
 }
 
@@ -47,6 +55,7 @@ void HookRemove(int id, int handle) {
         if (chain[i].handle != handle) continue;
         if (chain.size() == 1) {
             Chains().erase(found);
+            CountChains();
         } else {
             auto next = std::make_shared<Chain>(chain);
             next->erase(next->begin() + static_cast<long>(i));

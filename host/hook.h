@@ -18,6 +18,14 @@ int HookAdd(int id, HookFn fn, void* context = nullptr);
 void HookRemove(int id, int handle);
 /// True when at least one hook is registered under id.
 bool HookHas(int id);
+
+namespace detail {
+extern int hookChains;  // ids with at least one hook
+}
+/// True when any id has a hook; no lookup, for hot paths to skip HookHas.
+inline bool HookAny() {
+    return detail::hookChains != 0;
+}
 /// Runs the chain of id on data and returns what the last hook returned
 /// (data itself when the chain is empty).
 ObjectPtr HookRun(int id, ObjectPtr data);

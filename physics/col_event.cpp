@@ -233,8 +233,9 @@ namespace detail {
 
 void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force) {
     EventState& s = State();
-    if (HookHas(s.hookId)) {
-        // Hooks see every contact as an event object.
+    if (HookAny() && HookHas(s.hookId)) {
+        // Hooks see every contact as an event object, and may move any mass.
+        gridCopiesStale = true;
         TMassPtr m = std::static_pointer_cast<TMass>(mass->weak_from_this().lock());
         ObjectPtr o = other ? other->weak_from_this().lock() : nullptr;
         TColEvent::Emit(TColEvent::Create(m, o, x, y, force));
@@ -264,6 +265,10 @@ void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float 
     if (!LibraryHeld(mass, TColEvent::MASS_MASS) || !LibraryHeld(other, kind)) {
         Materialize(s, s.records[r]);
     }
+}
+
+void StepContact(TMass* mass, Object* other, int kind, float x, float y, float force) {
+    RaiseContact(mass, other, kind, x, y, force);
 }
 
 }  // namespace detail

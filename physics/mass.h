@@ -8,8 +8,7 @@
 
 namespace sm {
 
-/// Aligned so that everything the mass pass reads of a neighbour (position, radius,
-/// group, next link in the cell) sits in one cache line.
+/// Aligned so that the numbers a contact reads and writes sit in one cache line.
 class alignas(64) TMass : public Object {
 public:
     float posX = 0, posY = 0;
@@ -18,12 +17,11 @@ public:
     float radius = 0;
     float colGroup = 0;
     float friction = 0;
-    /// Grid registration: the next and previous masses in the same cell, the cell
-    /// (null when unregistered), and the world the registration belongs to.
-    TMass* gridNext = nullptr;
     int frozen = 0;
+    /// Grid registration: the cell (null when unregistered), the entry in it, and
+    /// the world the registration belongs to.
+    int gridSlot = -1;
     GridCell* gridlink = nullptr;
-    TMass* gridPrev = nullptr;
     uint64_t gridWorld = 0;
     int gridx = 0, gridy = 0;
     int refCounter = 0;

@@ -34,10 +34,31 @@ using FloatArray = std::shared_ptr<std::vector<float>>;
 /// The largest number of grid cells along one axis.
 constexpr int MAX_GRID = 128;
 
-/// One cell of the spatial grid: an intrusive list threaded through the masses.
+/// Four registrations of a grid cell: a copy of what the neighbour test reads of
+/// each mass (position, radius, group), one cache line. A lane without a mass has
+/// group 0, which the test turns away.
+struct alignas(64) GridLanes {
+    float x[4], y[4], r[4], g[4];
+};
+
+/// One cell of the spatial grid: its masses in registration order. A mass that
+/// leaves leaves a hole (no mass, group 0) that is squeezed out later; the last
+/// entry is never a hole. Registering and leaving cost no allocation once the
+/// cell has grown to its working size.
 struct GridCell {
-    TMass* head = nullptr;
-    TMass* tail = nullptr;
+    GridLanes* lanes = nullptr;  // capacity / 4 blocks
+    TMass** who = nullptr;       // capacity entries, null in holes
+    int size = 0;                // entries in use, holes included
+    int holes = 0;
+    int capacity = 0;
+
+    GridCell() = default;
+    GridCell(const GridCell&) = delete;
+    GridCell& operator=(const GridCell&) = delete;
+    ~GridCell();
+
+    /// The registered masses, front to back.
+    std::vector<TMass*> Masses() const;
 };
 
 /// The world. All operations are class-level and act on currentWorld.

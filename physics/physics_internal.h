@@ -16,6 +16,11 @@ bool TablesGone();
 /// TColEvent::Raise with the kind of other known by the caller (0: unknown).
 void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force);
 
+/// A contact the step found while no hook is registered on the collision-event id,
+/// between objects the library holds (an active mass and an active mass, an active
+/// zone or the current world); kind is never 0.
+void StepContact(TMass* mass, Object* other, int kind, float x, float y, float force);
+
 /// Grid column or row of a coordinate: the grid starts at world 0 whatever the box,
 /// and everything beyond either end lands in the first or last cell.
 inline int GridCoord(float pos, float ratio, int size) {
@@ -25,22 +30,45 @@ inline int GridCoord(float pos, float ratio, int size) {
     return static_cast<int>(c);
 }
 
-/// Unlinks m from its cell; m must be registered in the live world.
+/// Room for one more entry at the end of a cell: holes are squeezed out when they
+/// make up half of it, otherwise the storage doubles. Not while the cell may be
+/// being walked (a hook re-registering masses mid-walk): then it only grows.
+void GridMakeRoom(GridCell& cell);
+
+/// True while a walk over the cells reads the masses themselves, so cells must
+/// keep their entries where they are.
+extern bool gridWalking;
+
+/// Set when code the library does not control (a collision-event hook, a zone of
+/// a caller's own class) may have moved masses behind the cells' copies.
+extern bool gridCopiesStale;
+
+inline void GridLaneStore(GridCell& cell, int slot, const TMass& m) {
+    GridLanes& l = cell.lanes[slot >> 2];
+    const int k = slot & 3;
+    l.x[k] = m.posX;
+    l.y[k] = m.posY;
+    l.r[k] = m.radius;
+    l.g[k] = m.colGroup;
+}
+
+/// Removes m from its cell; m must be registered in the live world.
 inline void GridUnlink(TMass& m) {
-    GridCell* cell = m.gridlink;
-    if (m.gridPrev) {
-        m.gridPrev->gridNext = m.gridNext;
+    GridCell& cell = *m.gridlink;
+    const int slot = m.gridSlot;
+    cell.who[slot] = nullptr;
+    cell.lanes[slot >> 2].g[slot & 3] = 0.0f;
+    if (slot == cell.size - 1) {
+        --cell.size;
+        while (cell.size > 0 && !cell.who[cell.size - 1]) {
+            --cell.size;
+            --cell.holes;
+        }
     } else {
-        cell->head = m.gridNext;
+        ++cell.holes;
     }
-    if (m.gridNext) {
-        m.gridNext->gridPrev = m.gridPrev;
-    } else {
-        cell->tail = m.gridPrev;
-    }
-    m.gridPrev = nullptr;
-    m.gridNext = nullptr;
     m.gridlink = nullptr;
+    m.gridSlot = -1;
 }
 
 /// Drops m's registration. One made in a discarded or replaced world is only
@@ -51,8 +79,7 @@ inline void GridForget(TMass& m, const TPhysics* live) {
         GridUnlink(m);
     } else {
         m.gridlink = nullptr;
-        m.gridPrev = nullptr;
-        m.gridNext = nullptr;
+        m.gridSlot = -1;
     }
 }
 
@@ -60,27 +87,36 @@ inline void GridForget(TMass& m, const TPhysics* live) {
 inline void GridRegister(TMass& m, TPhysics& w) {
     const int gx = GridCoord(m.posX, w.ratiox, w.gridsize);
     const int gy = GridCoord(m.posY, w.ratioy, w.gridsize);
-    GridCell* cell = &w.shiftgrid[gx][gy];
+    GridCell& cell = w.shiftgrid[gx][gy];
+    m.gridx = gx;
+    m.gridy = gy;
     const bool live = m.gridlink && m.gridWorld == w.generation;
-    // Already last in the same cell: unlinking and appending would change nothing.
-    if (live && m.gridlink == cell && cell->tail == &m) {
-        m.gridx = gx;
-        m.gridy = gy;
+    // Already last in the same cell: removing and appending would change nothing.
+    if (live && m.gridlink == &cell && m.gridSlot == cell.size - 1) {
+        GridLaneStore(cell, m.gridSlot, m);
         return;
     }
     GridForget(m, &w);
-    m.gridPrev = cell->tail;
-    m.gridNext = nullptr;
-    if (cell->tail) {
-        cell->tail->gridNext = &m;
-    } else {
-        cell->head = &m;
-    }
-    cell->tail = &m;
-    m.gridlink = cell;
+    if (cell.size == cell.capacity) GridMakeRoom(cell);
+    const int slot = cell.size++;
+    cell.who[slot] = &m;
+    GridLaneStore(cell, slot, m);
+    m.gridlink = &cell;
+    m.gridSlot = slot;
     m.gridWorld = w.generation;
-    m.gridx = gx;
-    m.gridy = gy;
+}
+
+/// Brings the copy of m's numbers in its cell up to date (m registered in w).
+inline void GridRefresh(TMass& m, const TPhysics& w) {
+    if (m.gridlink && m.gridWorld == w.generation) GridLaneStore(*m.gridlink, m.gridSlot, m);
+}
+
+/// Only m's position has changed since its copy was made.
+inline void GridMoved(TMass& m) {
+    GridLanes& l = m.gridlink->lanes[m.gridSlot >> 2];
+    const int k = m.gridSlot & 3;
+    l.x[k] = m.posX;
+    l.y[k] = m.posY;
 }
 
 /// Friction along the contact for a mass whose position was just corrected: its
@@ -101,13 +137,14 @@ inline void TangentialFriction(TMass& x, float nx, float ny, float fric) {
     }
 }
 
-/// Mass against mass; the caller has applied the group test.
-inline void CollideMasses(TMass& a, TMass& o) {
+/// Mass against mass; the caller has applied the group test. True when the pair
+/// touched (positions changed and the event was raised).
+inline bool CollideMasses(TMass& a, TMass& o) {
     // The distance test comes first: it needs only the neighbour's first cache line,
     // and either test alone ends the call with nothing changed.
     const float rsum = a.radius + o.radius;
-    if (std::fabs(o.posX - a.posX) > rsum || std::fabs(o.posY - a.posY) > rsum) return;
-    if (a.frozen && o.frozen) return;
+    if (std::fabs(o.posX - a.posX) > rsum || std::fabs(o.posY - a.posY) > rsum) return false;
+    if (a.frozen && o.frozen) return false;
     const float dx = a.posX - o.posX;
     const float dy = a.posY - o.posY;
     float dist = std::sqrt(dx * dx + dy * dy);
@@ -115,7 +152,7 @@ inline void CollideMasses(TMass& a, TMass& o) {
     const float nx = dx / dist;
     const float ny = dy / dist;
     const float overlap = rsum - dist;
-    if (overlap <= 0.0f) return;
+    if (overlap <= 0.0f) return false;
     const float fric = overlap * (a.friction + o.friction) * 0.5f;
 
     if (o.frozen) {
@@ -161,6 +198,7 @@ inline void CollideMasses(TMass& a, TMass& o) {
     }
     RaiseContact(&a, &o, TColEvent::MASS_MASS, (a.posX + o.posX) * 0.5f, (a.posY + o.posY) * 0.5f,
                  overlap);
+    return true;
 }
 
 /// One relaxation of a constraint toward its rest length.

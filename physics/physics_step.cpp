@@ -2,6 +2,10 @@
 // relax the constraints and resolve every mass against the box, the zones and the
 // other masses.
 #include <cmath>
+#include <typeinfo>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "physics_internal.h"
 #include "zone.h"
@@ -91,7 +95,99 @@ void CollideZones(TMass& m) {
         if (!z || z->colGroup == 0) continue;
         if (static_cast<float>(z->colGroup) == m.colGroup) continue;
         z->Collide(m);
+        // A zone of the caller's own class may move any mass.
+        if (typeid(*z) != typeid(TZone)) detail::gridCopiesStale = true;
     }
+}
+
+/// Copies every active mass's numbers into its cell, after code that did not keep
+/// the copies (the constraint pass, a hook) has moved masses.
+void RefreshCopies(const TPhysics& w) {
+    const int count = masses.count;
+    for (int j = 0; j < count; ++j) {
+        if (TMass* m = masses.items[j].get()) detail::GridRefresh(*m, w);
+    }
+    detail::gridCopiesStale = false;
+}
+
+/// Lanes of a block of four registrations that may touch m: a non-zero group other
+/// than m's, and not apart on either axis. The same test Collide starts with, so a
+/// lane turned away here is one Collide would have left at once.
+#if defined(__SSE2__)
+struct Probe {
+    __m128 x, y, r, g;
+    explicit Probe(const TMass& m)
+        : x(_mm_set1_ps(m.posX)),
+          y(_mm_set1_ps(m.posY)),
+          r(_mm_set1_ps(m.radius)),
+          g(_mm_set1_ps(m.colGroup)) {}
+    void Moved(const TMass& m) {
+        x = _mm_set1_ps(m.posX);
+        y = _mm_set1_ps(m.posY);
+    }
+    int Near(const GridLanes& l) const {
+        const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 rsum = _mm_add_ps(r, _mm_load_ps(l.r));
+        const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_load_ps(l.x), x), abs);
+        const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_load_ps(l.y), y), abs);
+        const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(dx, rsum), _mm_cmpgt_ps(dy, rsum));
+        const __m128 og = _mm_load_ps(l.g);
+        const __m128 other = _mm_and_ps(_mm_cmpneq_ps(og, _mm_setzero_ps()), _mm_cmpneq_ps(og, g));
+        return _mm_movemask_ps(_mm_andnot_ps(apart, other));
+    }
+};
+#else
+struct Probe {
+    float x, y, r, g;
+    explicit Probe(const TMass& m) : x(m.posX), y(m.posY), r(m.radius), g(m.colGroup) {}
+    void Moved(const TMass& m) {
+        x = m.posX;
+        y = m.posY;
+    }
+    int Near(const GridLanes& l) const {
+        int mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float rsum = r + l.r[k];
+            const bool apart = std::fabs(l.x[k] - x) > rsum || std::fabs(l.y[k] - y) > rsum;
+            if (!apart && l.g[k] != 0.0f && l.g[k] != g) mask |= 1 << k;
+        }
+        return mask;
+    }
+};
+#endif
+
+/// One cell front to back, four registrations at a time from the copies. After a
+/// contact m has moved, so the rest of the block is tested again.
+inline void CollideCell(GridCell& cell, TMass& m, Probe& probe) {
+    for (int b = 0, blocks = (cell.size + 3) >> 2; b < blocks; ++b) {
+        const GridLanes& lanes = cell.lanes[b];
+        int near = probe.Near(lanes);
+        while (near) {
+            const int k = __builtin_ctz(static_cast<unsigned>(near));
+            TMass& o = *cell.who[b * 4 + k];
+            if (detail::CollideMasses(m, o)) {
+                detail::GridMoved(m);
+                detail::GridMoved(o);
+                probe.Moved(m);
+                near = probe.Near(lanes);
+            }
+            near &= -(2 << k);  // lanes after k
+        }
+    }
+}
+
+/// The same walk reading the masses themselves, for when code outside the library
+/// runs during the walk (a hook) and may move anything or register masses anew.
+void CollideCellDirect(GridCell& cell, TMass& m) {
+    const float group = m.colGroup;
+    detail::gridWalking = true;
+    for (int k = 0; k < cell.size; ++k) {
+        TMass* o = cell.who[k];
+        if (!o) continue;
+        const float g = o->colGroup;
+        if (g != 0.0f && g != group) detail::CollideMasses(m, *o);
+    }
+    detail::gridWalking = false;
 }
 
 /// The 3 x 3 cells around m, columns outer, rows inner, each front to back.
@@ -100,21 +196,17 @@ void CollideGrid(TPhysics& w, TMass& m) {
     const int last = w.gridsize - 1;
     const int x0 = m.gridx > 0 ? m.gridx - 1 : 0, x1 = m.gridx < last ? m.gridx + 1 : last;
     const int y0 = m.gridy > 0 ? m.gridy - 1 : 0, y1 = m.gridy < last ? m.gridy + 1 : last;
-    const float group = m.colGroup;
-    for (int gx = x0; gx <= x1; ++gx) {
-        for (int gy = y0; gy <= y1; ++gy) {
-            for (TMass* o = w.shiftgrid[gx][gy].head; o; o = o->gridNext) {
-                // Most neighbours are turned away here. The tests are combined without
-                // branches (the group test alone is unpredictable); the distance test
-                // is the one Collide starts with, so nothing it would do is skipped.
-                const float g = o->colGroup;
-                const float rsum = m.radius + o->radius;
-                const int apart = static_cast<int>(std::fabs(o->posX - m.posX) > rsum) |
-                                  static_cast<int>(std::fabs(o->posY - m.posY) > rsum);
-                const int other = static_cast<int>(g != 0.0f) & static_cast<int>(g != group);
-                if (other & (apart ^ 1)) detail::CollideMasses(m, *o);
-            }
+    if (HookAny()) {
+        for (int gx = x0; gx <= x1; ++gx) {
+            for (int gy = y0; gy <= y1; ++gy) CollideCellDirect(w.shiftgrid[gx][gy], m);
         }
+        detail::gridCopiesStale = true;
+        return;
+    }
+    if (detail::gridCopiesStale) RefreshCopies(w);
+    Probe probe(m);
+    for (int gx = x0; gx <= x1; ++gx) {
+        for (int gy = y0; gy <= y1; ++gy) CollideCell(w.shiftgrid[gx][gy], m, probe);
     }
 }
 
@@ -129,6 +221,7 @@ void CollideLaterSlots(TMass& m, int j) {
 }
 
 void ResolveMasses(TPhysics& w) {
+    if (w.gridon) RefreshCopies(w);  // the constraint pass has moved masses
     const int count = masses.count;
     for (int j = 0; j < count; ++j) {
         TMass* m = masses.items[j].get();
@@ -147,7 +240,9 @@ void ResolveMasses(TPhysics& w) {
 }  // namespace
 
 int TPhysics::Update() {
-    TPhysics* w = currentWorld.get();
+    // Held for the step: a hook may replace or free the world while it runs.
+    const TPhysicsPtr keep = currentWorld;
+    TPhysics* w = keep.get();
     if (!w) return 0;
     Integrate(*w);
     TColEvent::Flush();

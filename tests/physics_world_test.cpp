@@ -246,24 +246,22 @@ TEST_F(World, GridCellsStartAtWorldZeroWhateverTheBox) {
         EXPECT_EQ(all.back()->gridx, c.column) << c.x;
         EXPECT_EQ(all.back()->gridy, 0);
     }
-    for (int gx = 4; gx < 7; ++gx) EXPECT_EQ(currentWorld->shiftgrid[gx][0].head, nullptr);
+    for (int gx = 4; gx < 7; ++gx) EXPECT_TRUE(currentWorld->shiftgrid[gx][0].Masses().empty());
     // Column 0 lists its masses in registration order.
-    TMass* m = currentWorld->shiftgrid[0][0].head;
-    for (int k = 0; k < 4; ++k, m = m->gridNext) EXPECT_EQ(m, all[k].get());
-    EXPECT_EQ(m, nullptr);
+    const std::vector<TMass*> column0 = {all[0].get(), all[1].get(), all[2].get(), all[3].get()};
+    EXPECT_EQ(currentWorld->shiftgrid[0][0].Masses(), column0);
 }
 
 TEST_F(World, GridRegistrationFollowsActivation) {
     TMassPtr a = Active(10, 10);
     TMassPtr b = Active(20, 10);
     GridCell& cell = currentWorld->shiftgrid[0][0];
-    EXPECT_EQ(cell.head, a.get());
-    EXPECT_EQ(cell.tail, b.get());
+    EXPECT_EQ(cell.Masses(), (std::vector<TMass*>{a.get(), b.get()}));
     a->AddToGrid();
-    EXPECT_EQ(cell.head, b.get()) << "re-registering appends at the end";
-    EXPECT_EQ(cell.tail, a.get());
+    EXPECT_EQ(cell.Masses(), (std::vector<TMass*>{b.get(), a.get()}))
+        << "re-registering appends at the end";
     body.Clear();
-    EXPECT_EQ(cell.head, nullptr);
+    EXPECT_TRUE(cell.Masses().empty());
     EXPECT_EQ(a->gridlink, nullptr);
 }
 
@@ -278,14 +276,13 @@ TEST_F(World, ReplacedOrFreedWorldIsNeverTouchedThroughOldRegistrations) {
     TMassPtr fresh = Active(30, 10);
     EXPECT_EQ(fresh->aIndex, 0) << "fresh tables";
     old[2]->AddToGrid();  // a stale registration is forgotten, then made anew here
-    EXPECT_EQ(currentWorld->shiftgrid[0][0].head, fresh.get());
-    EXPECT_EQ(currentWorld->shiftgrid[0][0].tail, old[2].get());
+    EXPECT_EQ(currentWorld->shiftgrid[0][0].Masses(),
+              (std::vector<TMass*>{fresh.get(), old[2].get()}));
     TPhysics::Update();
     stale.Clear();  // stale slots are not released into the new tables
     EXPECT_EQ(TMass::CountActive(), 1);
     EXPECT_EQ(fresh->aIndex, 0);
-    EXPECT_EQ(currentWorld->shiftgrid[0][0].head, fresh.get());
-    EXPECT_EQ(currentWorld->shiftgrid[0][0].tail, fresh.get());
+    EXPECT_EQ(currentWorld->shiftgrid[0][0].Masses(), std::vector<TMass*>{fresh.get()});
 
     for (int k = 0; k < 3; ++k) Active(5.0f * k, 5);
     TPhysics::Free();
