@@ -8,6 +8,11 @@
 // object and no shared references yet: it becomes a TColEvent only when someone
 // looks at it, or before a table lets one of its objects go (ColEventSettle). The
 // step therefore costs no allocation and no reference counting per contact.
+//
+// The step goes further: with no hook to run, a contact is only appended to a log
+// of plain entries, and the log is replayed into the records, in order, the first
+// time anything looks at or changes the events. A step whose events nobody reads
+// thus never walks a pair chain at all; the next flush drops the log unread.
 #include "col_event.h"
 
 #include <cstdint>
@@ -48,6 +53,14 @@ struct PairSlot {
     int record = 0;
 };
 
+/// A contact of the step not yet filed under its pair.
+struct LoggedContact {
+    TMass* mass;
+    Object* other;
+    float x, y, force;
+    int kind;
+};
+
 struct EventState {
     int hookId = 0;
     int mode = TColEvent::MODE_UPDATE;
@@ -57,6 +70,10 @@ struct EventState {
     uint64_t stamp = 1;  // masses' chains and pair slots of other stamps are empty
     std::vector<PairSlot> slots = std::vector<PairSlot>(64);
     size_t slotsUsed = 0;
+    // Every entry was logged under the present mode: changing it replays the log
+    // first. While the log is not empty it counts once in colEventUnsettled, so
+    // that a table about to let an object go replays it while the object lives.
+    std::vector<LoggedContact> log;   // storage kept across flushes
     std::vector<TColEventPtr> spare;  // library-made events nobody held at a flush
     TColEventPtr current;
 };
@@ -215,34 +232,10 @@ bool LibraryHeld(const Object* obj, int kind) {
     }
 }
 
-}  // namespace
-
-void ColEventStart() {
-    EventState& s = State();
-    s.hookId = HookAllocId();
-    s.mode = TColEvent::MODE_UPDATE;
-}
-
-void ColEventSettle() {
-    EventState& s = State();
-    for (size_t r = s.head; r < s.records.size(); ++r) Materialize(s, s.records[r]);
-    // Polled records were materialized when they were polled; the rest is done.
-}
-
-namespace detail {
-
-void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force) {
-    EventState& s = State();
-    if (HookAny() && HookHas(s.hookId)) {
-        // Hooks see every contact as an event object, and may move any mass.
-        gridCopiesStale = true;
-        TMassPtr m = std::static_pointer_cast<TMass>(mass->weak_from_this().lock());
-        ObjectPtr o = other ? other->weak_from_this().lock() : nullptr;
-        TColEvent::Emit(TColEvent::Create(m, o, x, y, force));
-        return;
-    }
-    // Without hooks Emit would post the event unchanged.
-    if (s.mode == TColEvent::MODE_DISCARD) return;
+/// Files a contact under its pair as Emit would without hooks: merged into the
+/// pair's record under the present mode, or a new record at the end of the queue.
+void FileContact(EventState& s, TMass* mass, Object* other, int kind, float x, float y,
+                 float force) {
     TMass* anchor = mass;
     Object* partner = other;
     if (other && Lower(other, mass)) {
@@ -267,8 +260,56 @@ void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float 
     }
 }
 
+void ReplayLog(EventState& s) {
+    --colEventUnsettled;
+    for (const LoggedContact& c : s.log) FileContact(s, c.mass, c.other, c.kind, c.x, c.y, c.force);
+    s.log.clear();
+}
+
+/// The state with every logged contact filed; what every reader and writer of the
+/// events starts from.
+inline EventState& Resolved() {
+    EventState& s = State();
+    if (!s.log.empty()) ReplayLog(s);
+    return s;
+}
+
+}  // namespace
+
+void ColEventStart() {
+    EventState& s = State();
+    s.hookId = HookAllocId();
+    s.mode = TColEvent::MODE_UPDATE;
+}
+
+void ColEventSettle() {
+    EventState& s = Resolved();
+    for (size_t r = s.head; r < s.records.size(); ++r) Materialize(s, s.records[r]);
+    // Polled records were materialized when they were polled; the rest is done.
+}
+
+namespace detail {
+
+void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force) {
+    EventState& s = Resolved();
+    if (HookAny() && HookHas(s.hookId)) {
+        // Hooks see every contact as an event object, and may move any mass.
+        gridCopiesStale = true;
+        TMassPtr m = std::static_pointer_cast<TMass>(mass->weak_from_this().lock());
+        ObjectPtr o = other ? other->weak_from_this().lock() : nullptr;
+        TColEvent::Emit(TColEvent::Create(m, o, x, y, force));
+        return;
+    }
+    // Without hooks Emit would post the event unchanged.
+    if (s.mode == TColEvent::MODE_DISCARD) return;
+    FileContact(s, mass, other, kind, x, y, force);
+}
+
 void StepContact(TMass* mass, Object* other, int kind, float x, float y, float force) {
-    RaiseContact(mass, other, kind, x, y, force);
+    EventState& s = State();
+    if (s.mode == TColEvent::MODE_DISCARD) return;
+    if (s.log.empty()) ++colEventUnsettled;
+    s.log.push_back({mass, other, x, y, force, kind});
 }
 
 }  // namespace detail
@@ -286,7 +327,7 @@ TColEventPtr TColEvent::Create(const TMassPtr& mass, const ObjectPtr& other, flo
 }
 
 int TColEvent::SetMode(int mode) {
-    State().mode = mode;
+    Resolved().mode = mode;
     return 0;
 }
 
@@ -295,7 +336,7 @@ int TColEvent::HookId() {
 }
 
 int TColEvent::Emit(const TColEventPtr& event) {
-    EventState& s = State();
+    EventState& s = Resolved();
     ObjectPtr r = HookRun(s.hookId, event);
     if (s.mode == MODE_DISCARD) return 0;
     if (auto ev = std::dynamic_pointer_cast<TColEvent>(r)) Post(ev, s.mode);
@@ -304,7 +345,7 @@ int TColEvent::Emit(const TColEventPtr& event) {
 
 int TColEvent::Post(const TColEventPtr& event, int mode) {
     if (!event) return 0;
-    EventState& s = State();
+    EventState& s = Resolved();
     TMass* anchor = nullptr;
     const int found = Find(s, event->obj1.get(), event->obj2.get(), &anchor);
     if (found >= 0) {
@@ -326,18 +367,18 @@ void TColEvent::Raise(TMass* mass, Object* other, float x, float y, float force)
 }
 
 TColEventPtr TColEvent::Poll() {
-    EventState& s = State();
+    EventState& s = Resolved();
     s.current = s.head < s.records.size() ? Materialize(s, s.records[s.head++]) : nullptr;
     return s.current;
 }
 
 TColEventPtr TColEvent::Peek() {
-    EventState& s = State();
+    EventState& s = Resolved();
     return s.head < s.records.size() ? Materialize(s, s.records[s.head]) : nullptr;
 }
 
 TColEventPtr TColEvent::Seek(const ObjectPtr& a, const ObjectPtr& b) {
-    EventState& s = State();
+    EventState& s = Resolved();
     Object* other = b ? b.get() : currentWorld.get();
     const int found = Find(s, a.get(), other, nullptr);
     return found >= 0 ? Materialize(s, s.records[found]) : nullptr;
@@ -345,6 +386,16 @@ TColEventPtr TColEvent::Seek(const ObjectPtr& a, const ObjectPtr& b) {
 
 int TColEvent::Flush() {
     EventState& s = State();
+    if (!s.log.empty()) {
+        // The log can be dropped unread unless a logged contact would merge into an
+        // event someone may hold (one polled or sought in the middle of the step).
+        for (const Record& rec : s.records) {
+            if (rec.event) {
+                ReplayLog(s);
+                break;
+            }
+        }
+    }
     s.current.reset();
     for (Record& rec : s.records) {
         TColEventPtr& ev = rec.event;
@@ -356,6 +407,7 @@ int TColEvent::Flush() {
             s.spare.push_back(std::move(ev));
         }
     }
+    s.log.clear();
     s.records.clear();
     s.links.clear();
     s.head = 0;

@@ -1,5 +1,9 @@
 // Collision events: kinds, the hook chain, merging per pair, the queue and lookups.
+#include <algorithm>
+#include <tuple>
+
 #include "physics_fixture.h"
+#include "physics_internal.h"
 
 namespace sm::testing {
 namespace {
@@ -256,6 +260,214 @@ TEST_F(Events, ManyPairsInOneStep) {
         EXPECT_EQ(e->GetForce(), 2);
     }
     EXPECT_EQ(Drain().size(), 3000u);
+}
+
+// Contacts the step logs without filing them: whatever reads the events afterwards
+// must see what filing each contact at once would have given.
+
+/// One scripted action: a contact of objects[a] against objects[b], a mode change,
+/// or a caller's own event posted under a mode.
+struct Op {
+    enum What { CONTACT, MODE, POST } what;
+    int a, b;
+    float x, y, force;
+    int mode;
+};
+Op Contact(int a, int b, float x, float y, float force) {
+    return {Op::CONTACT, a, b, x, y, force, 0};
+}
+Op SetMode(int mode) {
+    return {Op::MODE, 0, 0, 0, 0, 0, mode};
+}
+Op PostOwn(int a, int b, float x, float y, float force, int mode) {
+    return {Op::POST, a, b, x, y, force, mode};
+}
+
+using Seen = std::tuple<int, const Object*, const Object*, float, float, float>;
+Seen Look(const TColEventPtr& e) {
+    if (!e) return {0, nullptr, nullptr, 0, 0, 0};
+    return {e->id, e->obj1.get(), e->obj2.get(), e->x, e->y, e->force};
+}
+
+class LoggedContacts : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        for (int k = 0; k < 3; ++k) objects.push_back(Active(10.0f * k, 0));
+        zone =
+            TZone::Create(std::make_shared<std::vector<float>>(std::vector<float>{0, 50, 90, 50}),
+                          TZone::LINE, 1, 7, 1);
+        objects.push_back(zone);
+        objects.push_back(currentWorld);
+    }
+    void TearDown() override {
+        if (zone) zone->DeActivate();
+        WorldTest::TearDown();
+    }
+
+    int KindOf(int k) const {
+        return k < 3    ? TColEvent::MASS_MASS
+               : k == 3 ? TColEvent::MASS_ZONE
+                        : TColEvent::MASS_BOUNDS;
+    }
+
+    /// Plays ops with every contact filed at once (eager) or logged, then reads the
+    /// events: the queue by Poll, and every pair by Seek in both orders, one reading
+    /// before the other.
+    std::vector<Seen> Play(const std::vector<Op>& ops, int startMode, bool eager, bool seekFirst) {
+        TColEvent::Flush();
+        TColEvent::SetMode(startMode);
+        for (const Op& op : ops) {
+            auto* mass = static_cast<TMass*>(objects[op.a].get());
+            switch (op.what) {
+                case Op::CONTACT:
+                    (eager ? detail::RaiseContact : detail::StepContact)(
+                        mass, objects[op.b].get(), KindOf(op.b), op.x, op.y, op.force);
+                    break;
+                case Op::MODE:
+                    TColEvent::SetMode(op.mode);
+                    break;
+                case Op::POST:
+                    TColEvent::Post(
+                        TColEvent::Create(std::static_pointer_cast<TMass>(objects[op.a]),
+                                          objects[op.b], op.x, op.y, op.force),
+                        op.mode);
+                    break;
+            }
+        }
+        std::vector<Seen> seen;
+        auto seekAll = [&] {
+            for (int a = 0; a < 3; ++a) {
+                for (size_t b = 0; b < objects.size(); ++b) {
+                    seen.push_back(Look(TColEvent::Seek(objects[a], objects[b])));
+                    seen.push_back(Look(TColEvent::Seek(objects[b], objects[a])));
+                }
+            }
+        };
+        if (seekFirst) seekAll();
+        while (TColEventPtr e = TColEvent::Poll()) seen.push_back(Look(e));
+        seen.push_back(Look(TColEvent::GetCurrent()));
+        if (!seekFirst) seekAll();
+        return seen;
+    }
+
+    std::vector<ObjectPtr> objects;  // three masses, a zone, the world
+    TZonePtr zone;
+};
+
+TEST_F(LoggedContacts, ReadLikeContactsFiledAtOnce) {
+    const int U = TColEvent::MODE_UPDATE, R = TColEvent::MODE_REPLACE, D = TColEvent::MODE_DISCARD;
+    std::vector<Op> manyMerges;
+    for (int k = 0; k < 40; ++k) {
+        // Sums of these forces depend on their order.
+        manyMerges.push_back(Contact(k % 2, 1 - k % 2, k * 0.5f, -k * 0.25f, 0.1f * k + 1e-3f));
+        if (k % 3 == 0) manyMerges.push_back(Contact(2, 3, k * 1.5f, 50, 3e5f / (k + 1)));
+        if (k % 7 == 0) manyMerges.push_back(Contact(k % 3, 4, 0, k * 2.0f, 0.7f));
+    }
+    const struct {
+        const char* name;
+        std::vector<Op> ops;
+    } cases[] = {
+        {"one pair in both orders",
+         {Contact(0, 1, 1, 2, 0.5f), Contact(2, 4, 0, 3, 1.25f), Contact(1, 0, 4, 5, 0.75f),
+          Contact(2, 1, 6, 7, 2), Contact(0, 1, 8, 9, 0.125f)}},
+        {"pairs merged over many contacts", manyMerges},
+        {"mode changed between logged contacts",
+         {Contact(0, 1, 1, 1, 1), Contact(0, 4, 0, 2, 0.5f), SetMode(R), Contact(1, 0, 2, 2, 3),
+          Contact(2, 3, 5, 50, 0.25f), SetMode(D), Contact(0, 1, 9, 9, 100), Contact(1, 2, 9, 9, 9),
+          SetMode(U), Contact(0, 1, 3, 3, 0.5f), Contact(2, 3, 6, 50, 0.5f)}},
+        {"own events posted among logged contacts",
+         {Contact(0, 1, 1, 1, 1), Contact(2, 4, 0, 2, 0.5f), PostOwn(1, 0, 5, 5, 4, R),
+          Contact(0, 1, 2, 2, 0.25f), PostOwn(2, 1, 7, 7, 2, U), Contact(1, 2, 8, 8, 0.5f),
+          PostOwn(0, 4, 3, 3, 1, U), PostOwn(2, 3, 4, 50, 6, D)}},
+    };
+    for (const auto& c : cases) {
+        for (int mode : {U, R, D}) {
+            for (bool seekFirst : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", mode " << mode
+                             << (seekFirst ? ", sought first" : ", polled first"));
+                const auto eager = Play(c.ops, mode, true, seekFirst);
+                const auto logged = Play(c.ops, mode, false, seekFirst);
+                EXPECT_EQ(logged, eager);
+                const bool anyQueued = std::any_of(
+                    eager.begin(), eager.end(), [](const Seen& e) { return std::get<0>(e) != 0; });
+                EXPECT_TRUE(anyQueued || mode == D) << "the sequence queues something";
+            }
+        }
+    }
+}
+
+TEST_F(LoggedContacts, DiscardLogsNothing) {
+    TColEvent::SetMode(TColEvent::MODE_DISCARD);
+    auto* a = static_cast<TMass*>(objects[0].get());
+    detail::StepContact(a, objects[1].get(), TColEvent::MASS_MASS, 1, 1, 1);
+    TColEvent::SetMode(TColEvent::MODE_UPDATE);
+    EXPECT_EQ(TColEvent::Peek(), nullptr);
+    EXPECT_EQ(TColEvent::Seek(objects[0], objects[1]), nullptr);
+}
+
+TEST_F(LoggedContacts, AnEventTakenMidStepStillMergesLaterContacts) {
+    auto* a = static_cast<TMass*>(objects[0].get());
+    auto* b = static_cast<TMass*>(objects[1].get());
+    detail::StepContact(a, b, TColEvent::MASS_MASS, 1, 1, 1);
+    TColEventPtr taken = TColEvent::Poll();  // say, from a zone's own response
+    ASSERT_NE(taken, nullptr);
+    detail::StepContact(b, a, TColEvent::MASS_MASS, 2, 3, 2);
+    detail::StepContact(a, objects[4].get(), TColEvent::MASS_BOUNDS, 0, 0, 1);
+    TColEvent::Flush();  // the next step, nobody having read the rest
+    EXPECT_EQ(Look(taken), Seen(TColEvent::MASS_MASS, a, b, 2, 3, 3));
+
+    // Events kept from an earlier step are neither changed nor handed out again.
+    detail::StepContact(a, b, TColEvent::MASS_MASS, 5, 5, 5);
+    TColEvent::Flush();
+    EXPECT_EQ(Look(taken), Seen(TColEvent::MASS_MASS, a, b, 2, 3, 3));
+    EXPECT_EQ(taken.use_count(), 1);
+}
+
+TEST_F(LoggedContacts, PendingEventsOutliveObjectsLeavingTheWorld) {
+    TBody pair;
+    TMassPtr a = TMass::Create(100, 1019, 1, 5, 0, 1);
+    TMassPtr b = TMass::Create(100, 1011, 1, 5, 0, 2);
+    for (const TMassPtr& m : {a, b}) TConstraint::Create(m, m, 1, 0)->Assign(pair);
+    TMass* rawA = a.get();
+    TMass* rawB = b.get();
+    TPhysics* oldWorld = currentWorld.get();
+    detail::StepContact(rawA, rawB, TColEvent::MASS_MASS, 1, 2, 3);
+    detail::StepContact(rawB, zone.get(), TColEvent::MASS_ZONE, 4, 50, 1);
+    detail::StepContact(rawA, oldWorld, TColEvent::MASS_BOUNDS, 100, 1024, 2);
+    detail::StepContact(rawB, rawA, TColEvent::MASS_MASS, 5, 6, 1);
+
+    // Every object leaves the library while its contacts are still in the log.
+    a.reset();
+    b.reset();
+    pair.Clear();
+    ASSERT_EQ(TMass::CountActive(), 3);  // the fixture's own three
+    zone->DeActivate();
+    const TZone* rawZone = zone.get();
+    zone.reset();
+    objects[3].reset();
+    objects[4].reset();
+    TPhysics::Create(100, 100, 0, 0, 1);
+
+    const auto queued = Drain();
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(Look(queued[0]), Seen(TColEvent::MASS_MASS, rawA, rawB, 5, 6, 4));
+    EXPECT_EQ(Look(queued[1]), Seen(TColEvent::MASS_ZONE, rawB, rawZone, 4, 50, 1));
+    EXPECT_EQ(Look(queued[2]), Seen(TColEvent::MASS_BOUNDS, rawA, oldWorld, 100, 1024, 2));
+    EXPECT_EQ(queued[0]->GetMass2()->posY, 1011) << "the mass itself is still there";
+    EXPECT_EQ(queued[1]->GetZone()->area->size(), 4u);
+    EXPECT_EQ(std::static_pointer_cast<TPhysics>(queued[2]->obj2)->boundsMaxX, 2048);
+
+    // Freeing the world works the same way.
+    TMassPtr m = Active(2, 50);
+    TPhysics* freed = currentWorld.get();
+    detail::StepContact(m.get(), freed, TColEvent::MASS_BOUNDS, 0, 50, 2);
+    TPhysics::Free();
+    TColEventPtr bounds = TColEvent::Seek(m, ObjectPtr(ObjectPtr(), freed));
+    ASSERT_NE(bounds, nullptr);
+    EXPECT_EQ(bounds->obj2.get(), freed);
+    EXPECT_EQ(std::static_pointer_cast<TPhysics>(bounds->obj2)->boundsMaxX, 0) << "freed, not gone";
 }
 
 }  // namespace
