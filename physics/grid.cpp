@@ -1,15 +1,15 @@
 // Storage of the spatial grid's cells.
-#include <algorithm>
+#include "grid.h"
+
 #include <cstring>
-#include <new>
 
 #include "mass.h"
-#include "physics_internal.h"
 
 namespace sm {
 
 namespace detail {
 
+int* gridPackedEntry = nullptr;
 bool gridWalking = false;
 bool gridCopiesStale = false;
 
@@ -18,38 +18,44 @@ namespace {
 void Resize(GridCell& cell, int capacity) {
     auto* lanes = new GridLanes[static_cast<size_t>(capacity / 4)]();
     auto** who = new TMass*[static_cast<size_t>(capacity)]();
+    auto* slot = new int[static_cast<size_t>(capacity)];
     if (cell.size > 0) {
         std::memcpy(lanes, cell.lanes, sizeof(GridLanes) * static_cast<size_t>(cell.capacity / 4));
         std::memcpy(who, cell.who, sizeof(TMass*) * static_cast<size_t>(cell.size));
+        std::memcpy(slot, cell.slot, sizeof(int) * static_cast<size_t>(cell.size));
     }
     delete[] cell.lanes;
     delete[] cell.who;
+    delete[] cell.slot;
     cell.lanes = lanes;
     cell.who = who;
+    cell.slot = slot;
     cell.capacity = capacity;
 }
 
-/// Moves the registrations to the front, in order, and clears what is left behind.
+/// Moves the entries to the front, in order, and clears what is left behind.
 void Squeeze(GridCell& cell) {
     int to = 0;
     for (int from = 0; from < cell.size; ++from) {
         TMass* m = cell.who[from];
         if (!m) continue;
         if (from != to) {
+            const GridLanes& l = cell.lanes[from >> 2];
+            const int k = from & 3;
+            CellStore(cell, to, l.x[k], l.y[k], l.r[k], l.g[k]);
             cell.who[to] = m;
-            GridLanes& a = cell.lanes[to >> 2];
-            const GridLanes& b = cell.lanes[from >> 2];
-            a.x[to & 3] = b.x[from & 3];
-            a.y[to & 3] = b.y[from & 3];
-            a.r[to & 3] = b.r[from & 3];
-            a.g[to & 3] = b.g[from & 3];
-            m->gridSlot = to;
+            cell.slot[to] = cell.slot[from];
+            if (gridPackedEntry && cell.slot[to] >= 0) {
+                gridPackedEntry[cell.slot[to]] = to;
+            } else {
+                m->gridSlot = to;
+            }
         }
         ++to;
     }
-    for (int k = to; k < cell.size; ++k) {
-        cell.who[k] = nullptr;
-        cell.lanes[k >> 2].g[k & 3] = 0.0f;
+    for (int e = to; e < cell.size; ++e) {
+        cell.who[e] = nullptr;
+        cell.lanes[e >> 2].g[e & 3] = 0.0f;
     }
     cell.size = to;
     cell.holes = 0;
@@ -58,9 +64,9 @@ void Squeeze(GridCell& cell) {
 }  // namespace
 
 void GridMakeRoom(GridCell& cell) {
-    if (!gridWalking && cell.holes * 2 >= cell.size && cell.holes > 0) {
+    if (!gridWalking && cell.holes > 0 && cell.holes * 4 >= cell.size) {
         Squeeze(cell);
-    } else {
+    } else if (cell.size == cell.capacity) {
         Resize(cell, cell.capacity ? cell.capacity * 2 : 4);
     }
 }
@@ -70,12 +76,13 @@ void GridMakeRoom(GridCell& cell) {
 GridCell::~GridCell() {
     delete[] lanes;
     delete[] who;
+    delete[] slot;
 }
 
 std::vector<TMass*> GridCell::Masses() const {
     std::vector<TMass*> out;
-    for (int k = 0; k < size; ++k) {
-        if (who[k]) out.push_back(who[k]);
+    for (int e = 0; e < size; ++e) {
+        if (who[e]) out.push_back(who[e]);
     }
     return out;
 }

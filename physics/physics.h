@@ -48,6 +48,7 @@ struct alignas(64) GridLanes {
 struct GridCell {
     GridLanes* lanes = nullptr;  // capacity / 4 blocks
     TMass** who = nullptr;       // capacity entries, null in holes
+    int* slot = nullptr;         // the mass's slot in the active-mass table, -1: none
     int size = 0;                // entries in use, holes included
     int holes = 0;
     int capacity = 0;

@@ -6,6 +6,7 @@
 
 #include "col_event.h"
 #include "constraint.h"
+#include "grid.h"
 #include "mass.h"
 
 namespace sm::detail {
@@ -21,66 +22,19 @@ void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float 
 /// zone or the current world); kind is never 0.
 void StepContact(TMass* mass, Object* other, int kind, float x, float y, float force);
 
-/// Grid column or row of a coordinate: the grid starts at world 0 whatever the box,
-/// and everything beyond either end lands in the first or last cell.
-inline int GridCoord(float pos, float ratio, int size) {
-    const float c = std::floor(pos * ratio);
-    if (!(c > 0.0f)) return 0;  // NaN included
-    if (c >= static_cast<float>(size - 1)) return size - 1;
-    return static_cast<int>(c);
-}
-
-/// Room for one more entry at the end of a cell: holes are squeezed out when they
-/// make up half of it, otherwise the storage doubles. Not while the cell may be
-/// being walked (a hook re-registering masses mid-walk): then it only grows.
-void GridMakeRoom(GridCell& cell);
-
-/// True while a walk over the cells reads the masses themselves, so cells must
-/// keep their entries where they are.
-extern bool gridWalking;
-
-/// Set when code the library does not control (a collision-event hook, a zone of
-/// a caller's own class) may have moved masses behind the cells' copies.
-extern bool gridCopiesStale;
-
-inline void GridLaneStore(GridCell& cell, int slot, const TMass& m) {
-    GridLanes& l = cell.lanes[slot >> 2];
-    const int k = slot & 3;
-    l.x[k] = m.posX;
-    l.y[k] = m.posY;
-    l.r[k] = m.radius;
-    l.g[k] = m.colGroup;
-}
-
-/// Removes m from its cell; m must be registered in the live world.
-inline void GridUnlink(TMass& m) {
-    GridCell& cell = *m.gridlink;
-    const int slot = m.gridSlot;
-    cell.who[slot] = nullptr;
-    cell.lanes[slot >> 2].g[slot & 3] = 0.0f;
-    if (slot == cell.size - 1) {
-        --cell.size;
-        while (cell.size > 0 && !cell.who[cell.size - 1]) {
-            --cell.size;
-            --cell.holes;
-        }
-    } else {
-        ++cell.holes;
-    }
-    m.gridlink = nullptr;
-    m.gridSlot = -1;
+/// Whether the active-mass table holds m (a registration records its slot then).
+inline bool TableHolds(const TMass& m) {
+    const int s = m.aIndex;
+    return s >= 0 && s < masses.count && masses.items[s].get() == &m;
 }
 
 /// Drops m's registration. One made in a discarded or replaced world is only
 /// forgotten: that world's cells may be gone.
 inline void GridForget(TMass& m, const TPhysics* live) {
     if (!m.gridlink) return;
-    if (live && m.gridWorld == live->generation) {
-        GridUnlink(m);
-    } else {
-        m.gridlink = nullptr;
-        m.gridSlot = -1;
-    }
+    if (live && m.gridWorld == live->generation) CellRemove(*m.gridlink, m.gridSlot);
+    m.gridlink = nullptr;
+    m.gridSlot = -1;
 }
 
 /// Re-registers m at the end of the cell of its present position.
@@ -90,38 +44,45 @@ inline void GridRegister(TMass& m, TPhysics& w) {
     GridCell& cell = w.shiftgrid[gx][gy];
     m.gridx = gx;
     m.gridy = gy;
-    const bool live = m.gridlink && m.gridWorld == w.generation;
+    const int slot = TableHolds(m) ? m.aIndex : -1;
     // Already last in the same cell: removing and appending would change nothing.
-    if (live && m.gridlink == &cell && m.gridSlot == cell.size - 1) {
-        GridLaneStore(cell, m.gridSlot, m);
+    if (m.gridlink == &cell && m.gridWorld == w.generation && m.gridSlot == cell.size - 1 &&
+        cell.slot[m.gridSlot] == slot) {
+        if (slot >= 0) CellStore(cell, m.gridSlot, m.posX, m.posY, m.radius, m.colGroup);
         return;
     }
     GridForget(m, &w);
-    if (cell.size == cell.capacity) GridMakeRoom(cell);
-    const int slot = cell.size++;
-    cell.who[slot] = &m;
-    GridLaneStore(cell, slot, m);
+    m.gridSlot = CellAppend(cell, &m, slot, m.posX, m.posY, m.radius, m.colGroup);
     m.gridlink = &cell;
-    m.gridSlot = slot;
     m.gridWorld = w.generation;
 }
 
 /// Brings the copy of m's numbers in its cell up to date (m registered in w).
 inline void GridRefresh(TMass& m, const TPhysics& w) {
-    if (m.gridlink && m.gridWorld == w.generation) GridLaneStore(*m.gridlink, m.gridSlot, m);
+    if (m.gridlink && m.gridWorld == w.generation && m.gridlink->slot[m.gridSlot] >= 0) {
+        CellStore(*m.gridlink, m.gridSlot, m.posX, m.posY, m.radius, m.colGroup);
+    }
 }
 
 /// Only m's position has changed since its copy was made.
 inline void GridMoved(TMass& m) {
-    GridLanes& l = m.gridlink->lanes[m.gridSlot >> 2];
-    const int k = m.gridSlot & 3;
-    l.x[k] = m.posX;
-    l.y[k] = m.posY;
+    if (m.gridlink->slot[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
 }
+
+/// What the step reads and writes of an active mass, packed: the step runs on a
+/// copy of these for every active mass when no code outside the library can run
+/// during it. The names are TMass's, so the same templates serve both.
+struct HotMass {
+    float posX, posY;
+    float oldPosX, oldPosY;
+    float mass, radius, friction;
+    int frozen;
+};
 
 /// Friction along the contact for a mass whose position was just corrected: its
 /// tangential motion is cut by fric, or stopped when it is smaller.
-inline void TangentialFriction(TMass& x, float nx, float ny, float fric) {
+template <class M>
+inline void TangentialFriction(M& x, float nx, float ny, float fric) {
     const float vx = x.posX - x.oldPosX;
     const float vy = x.posY - x.oldPosY;
     const float vn = vx * nx + vy * ny;
@@ -137,14 +98,14 @@ inline void TangentialFriction(TMass& x, float nx, float ny, float fric) {
     }
 }
 
-/// Mass against mass; the caller has applied the group test. True when the pair
-/// touched (positions changed and the event was raised).
-inline bool CollideMasses(TMass& a, TMass& o) {
-    // The distance test comes first: it needs only the neighbour's first cache line,
-    // and either test alone ends the call with nothing changed.
+/// Mass against mass, up to the event: separates an overlapping pair and applies
+/// friction along the contact. Returns the overlap, or 0 when they do not touch.
+template <class M>
+inline float ResolveMasses(M& a, M& o) {
+    // Either test alone ends the call with nothing changed.
     const float rsum = a.radius + o.radius;
-    if (std::fabs(o.posX - a.posX) > rsum || std::fabs(o.posY - a.posY) > rsum) return false;
-    if (a.frozen && o.frozen) return false;
+    if (std::fabs(o.posX - a.posX) > rsum || std::fabs(o.posY - a.posY) > rsum) return 0.0f;
+    if (a.frozen && o.frozen) return 0.0f;
     const float dx = a.posX - o.posX;
     const float dy = a.posY - o.posY;
     float dist = std::sqrt(dx * dx + dy * dy);
@@ -152,7 +113,7 @@ inline bool CollideMasses(TMass& a, TMass& o) {
     const float nx = dx / dist;
     const float ny = dy / dist;
     const float overlap = rsum - dist;
-    if (overlap <= 0.0f) return false;
+    if (overlap <= 0.0f) return 0.0f;
     const float fric = overlap * (a.friction + o.friction) * 0.5f;
 
     if (o.frozen) {
@@ -196,15 +157,22 @@ inline bool CollideMasses(TMass& a, TMass& o) {
             o.oldPosY -= rely;
         }
     }
+    return overlap;
+}
+
+/// Mass against mass; the caller has applied the group test. True when the pair
+/// touched (positions changed and the event was raised).
+inline bool CollideMasses(TMass& a, TMass& o) {
+    const float overlap = ResolveMasses(a, o);
+    if (overlap == 0.0f) return false;
     RaiseContact(&a, &o, TColEvent::MASS_MASS, (a.posX + o.posX) * 0.5f, (a.posY + o.posY) * 0.5f,
                  overlap);
     return true;
 }
 
-/// One relaxation of a constraint toward its rest length.
-inline void SatisfyConstraint(TConstraint& c) {
-    TMass& a = *c.m[0];
-    TMass& b = *c.m[1];
+/// One relaxation of a distance constraint between a and b toward its rest length.
+template <class M>
+inline void SatisfyPair(M& a, M& b, float restLength, float stiffness) {
     if (a.frozen && b.frozen) return;
     const float dx = a.posX - b.posX;
     const float dy = a.posY - b.posY;
@@ -212,7 +180,7 @@ inline void SatisfyConstraint(TConstraint& c) {
     if (d < 0.0001f) d = 0.0001f;
     const float nx = dx / d;
     const float ny = dy / d;
-    const float k = (d - c.restLength) * c.stiffness;
+    const float k = (d - restLength) * stiffness;
     if (a.frozen) {
         b.posX += nx * k;
         b.posY += ny * k;
@@ -229,6 +197,10 @@ inline void SatisfyConstraint(TConstraint& c) {
         b.posX += nx * k * shareB;
         b.posY += ny * k * shareB;
     }
+}
+
+inline void SatisfyConstraint(TConstraint& c) {
+    SatisfyPair(*c.m[0], *c.m[1], c.restLength, c.stiffness);
 }
 
 }  // namespace sm::detail

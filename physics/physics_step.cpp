@@ -1,8 +1,18 @@
 // The simulation step: integrate, flush last step's events, then per iteration
 // relax the constraints and resolve every mass against the box, the zones and the
 // other masses.
+//
+// The step runs one of two ways, with the same arithmetic in the same order and so
+// the same bits. When no code outside the library can run during it (no hook on the
+// collision-event id, no zone response, no zone of a caller's own class, every
+// constrained mass in the active-mass table), it copies what it needs of every
+// active mass into a packed array, works there, and writes the masses back at the
+// end: the masses a contact touches are then a few bytes apart instead of a few
+// hundred, which is most of the cost of a crowded world. Otherwise it works on the
+// masses themselves.
 #include <cmath>
 #include <typeinfo>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -14,31 +24,23 @@ namespace sm {
 
 namespace {
 
-/// Verlet integration of every free active mass, and a fresh grid registration for
-/// every active one.
-void Integrate(TPhysics& w) {
-    const int count = masses.count;
-    for (int j = 0; j < count; ++j) {
-        TMass* m = masses.items[j].get();
-        if (!m) continue;
-        if (!m->frozen) {
-            const float x = m->posX;
-            const float y = m->posY;
-            m->posX = x + (x - m->oldPosX) + w.gravityX;
-            m->posY = y + (y - m->oldPosY) + w.gravityY;
-            m->oldPosX = x;
-            m->oldPosY = y;
-        }
-        detail::GridRegister(*m, w);
-    }
-}
+using detail::HotMass;
 
-void SatisfyConstraints() {
-    const int count = constraints.count;
-    for (int j = 0; j < count; ++j) {
-        if (TConstraint* c = constraints.items[j].get()) detail::SatisfyConstraint(*c);
+// ---------------------------------------------------------------------------
+// Pieces both ways share.
+
+/// How a contact reaches the event queue: through the hook chain when code outside
+/// the library may be listening, or recorded as it is when it cannot be.
+struct Raised {
+    static void Contact(TMass* m, Object* o, int kind, float x, float y, float force) {
+        detail::RaiseContact(m, o, kind, x, y, force);
     }
-}
+};
+struct Recorded {
+    static void Contact(TMass* m, Object* o, int kind, float x, float y, float force) {
+        detail::StepContact(m, o, kind, x, y, force);
+    }
+};
 
 /// Friction of a box wall on the motion along it: the speed drops by f, or the
 /// motion stops when it is slower than f.
@@ -55,19 +57,20 @@ inline void BoxFriction(float pos, float& oldPos, float depth, float massFrictio
 
 /// Holds m inside the box. Only the position across a wall is corrected, so the
 /// mass comes to rest against it instead of bouncing.
-inline void KeepInBox(TPhysics& w, TMass& m) {
+template <class Events, class M>
+inline void KeepInBox(TPhysics& w, M& m, TMass* who) {
     const float left = w.boundsMinX + m.radius;
     if (m.posX < left) {
         const float depth = left - m.posX;
         m.posX = left;
-        detail::RaiseContact(&m, &w, TColEvent::MASS_BOUNDS, w.boundsMinX, m.posY, depth);
+        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, w.boundsMinX, m.posY, depth);
         BoxFriction(m.posY, m.oldPosY, depth, m.friction, w.friction);
     } else {
         const float right = w.boundsMaxX - m.radius;
         if (m.posX > right) {
             const float depth = m.posX - right;
             m.posX = right;
-            detail::RaiseContact(&m, &w, TColEvent::MASS_BOUNDS, w.boundsMaxX, m.posY, depth);
+            Events::Contact(who, &w, TColEvent::MASS_BOUNDS, w.boundsMaxX, m.posY, depth);
             BoxFriction(m.posY, m.oldPosY, depth, m.friction, w.friction);
         }
     }
@@ -75,17 +78,28 @@ inline void KeepInBox(TPhysics& w, TMass& m) {
     if (m.posY < top) {
         const float depth = top - m.posY;
         m.posY = top;
-        detail::RaiseContact(&m, &w, TColEvent::MASS_BOUNDS, m.posX, w.boundsMinY, depth);
+        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, w.boundsMinY, depth);
         BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
     } else {
         const float bottom = w.boundsMaxY - m.radius;
         if (m.posY > bottom) {
             const float depth = m.posY - bottom;
             m.posY = bottom;
-            detail::RaiseContact(&m, &w, TColEvent::MASS_BOUNDS, m.posX, w.boundsMaxY, depth);
+            Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, w.boundsMaxY, depth);
             BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
         }
     }
+}
+
+/// Verlet integration of a free mass.
+template <class M>
+inline void Integrate(const TPhysics& w, M& m) {
+    const float x = m.posX;
+    const float y = m.posY;
+    m.posX = x + (x - m.oldPosX) + w.gravityX;
+    m.posY = y + (y - m.oldPosY) + w.gravityY;
+    m.oldPosX = x;
+    m.oldPosY = y;
 }
 
 void CollideZones(TMass& m) {
@@ -95,35 +109,20 @@ void CollideZones(TMass& m) {
         if (!z || z->colGroup == 0) continue;
         if (static_cast<float>(z->colGroup) == m.colGroup) continue;
         z->Collide(m);
-        // A zone of the caller's own class may move any mass.
-        if (typeid(*z) != typeid(TZone)) detail::gridCopiesStale = true;
     }
 }
 
-/// Copies every active mass's numbers into its cell, after code that did not keep
-/// the copies (the constraint pass, a hook) has moved masses.
-void RefreshCopies(const TPhysics& w) {
-    const int count = masses.count;
-    for (int j = 0; j < count; ++j) {
-        if (TMass* m = masses.items[j].get()) detail::GridRefresh(*m, w);
-    }
-    detail::gridCopiesStale = false;
-}
-
-/// Lanes of a block of four registrations that may touch m: a non-zero group other
-/// than m's, and not apart on either axis. The same test Collide starts with, so a
-/// lane turned away here is one Collide would have left at once.
+/// Lanes of a block of four entries that may touch the probing mass: a non-zero
+/// group other than its own, and not apart on either axis. The same test Collide
+/// starts with, so a lane turned away here is one Collide would have left at once.
 #if defined(__SSE2__)
 struct Probe {
     __m128 x, y, r, g;
-    explicit Probe(const TMass& m)
-        : x(_mm_set1_ps(m.posX)),
-          y(_mm_set1_ps(m.posY)),
-          r(_mm_set1_ps(m.radius)),
-          g(_mm_set1_ps(m.colGroup)) {}
-    void Moved(const TMass& m) {
-        x = _mm_set1_ps(m.posX);
-        y = _mm_set1_ps(m.posY);
+    Probe(float px, float py, float radius, float group)
+        : x(_mm_set1_ps(px)), y(_mm_set1_ps(py)), r(_mm_set1_ps(radius)), g(_mm_set1_ps(group)) {}
+    void Moved(float px, float py) {
+        x = _mm_set1_ps(px);
+        y = _mm_set1_ps(py);
     }
     int Near(const GridLanes& l) const {
         const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -139,10 +138,10 @@ struct Probe {
 #else
 struct Probe {
     float x, y, r, g;
-    explicit Probe(const TMass& m) : x(m.posX), y(m.posY), r(m.radius), g(m.colGroup) {}
-    void Moved(const TMass& m) {
-        x = m.posX;
-        y = m.posY;
+    Probe(float px, float py, float radius, float group) : x(px), y(py), r(radius), g(group) {}
+    void Moved(float px, float py) {
+        x = px;
+        y = py;
     }
     int Near(const GridLanes& l) const {
         int mask = 0;
@@ -156,19 +155,43 @@ struct Probe {
 };
 #endif
 
-/// One cell front to back, four registrations at a time from the copies. After a
-/// contact m has moved, so the rest of the block is tested again.
-inline void CollideCell(GridCell& cell, TMass& m, Probe& probe) {
+/// The 3 x 3 cells around (gx, gy), columns outer, rows inner.
+template <class Visit>
+inline void ForNeighbourCells(TPhysics& w, int gx, int gy, Visit visit) {
+    const int last = w.gridsize - 1;
+    const int x0 = gx > 0 ? gx - 1 : 0, x1 = gx < last ? gx + 1 : last;
+    const int y0 = gy > 0 ? gy - 1 : 0, y1 = gy < last ? gy + 1 : last;
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y) visit(w.shiftgrid[x][y]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The step on the masses themselves.
+
+/// Copies every active mass's numbers into its cell.
+void RefreshCopies(const TPhysics& w) {
+    const int count = masses.count;
+    for (int j = 0; j < count; ++j) {
+        if (TMass* m = masses.items[j].get()) detail::GridRefresh(*m, w);
+    }
+    detail::gridCopiesStale = false;
+}
+
+/// One cell front to back, four entries at a time from the copies. After a contact
+/// m has moved, so the rest of the block is tested again.
+void CollideCell(GridCell& cell, TMass& m, Probe& probe) {
     for (int b = 0, blocks = (cell.size + 3) >> 2; b < blocks; ++b) {
         const GridLanes& lanes = cell.lanes[b];
         int near = probe.Near(lanes);
         while (near) {
             const int k = __builtin_ctz(static_cast<unsigned>(near));
             TMass& o = *cell.who[b * 4 + k];
-            if (detail::CollideMasses(m, o)) {
+            const float g = o.colGroup;  // a foreign entry's copy says nothing
+            if (g != 0.0f && g != m.colGroup && detail::CollideMasses(m, o)) {
                 detail::GridMoved(m);
                 detail::GridMoved(o);
-                probe.Moved(m);
+                probe.Moved(m.posX, m.posY);
                 near = probe.Near(lanes);
             }
             near &= -(2 << k);  // lanes after k
@@ -176,13 +199,13 @@ inline void CollideCell(GridCell& cell, TMass& m, Probe& probe) {
     }
 }
 
-/// The same walk reading the masses themselves, for when code outside the library
-/// runs during the walk (a hook) and may move anything or register masses anew.
+/// The same walk reading the masses themselves, for when a hook runs during it and
+/// may move anything or register masses anew.
 void CollideCellDirect(GridCell& cell, TMass& m) {
     const float group = m.colGroup;
     detail::gridWalking = true;
-    for (int k = 0; k < cell.size; ++k) {
-        TMass* o = cell.who[k];
+    for (int e = 0; e < cell.size; ++e) {
+        TMass* o = cell.who[e];
         if (!o) continue;
         const float g = o->colGroup;
         if (g != 0.0f && g != group) detail::CollideMasses(m, *o);
@@ -190,24 +213,16 @@ void CollideCellDirect(GridCell& cell, TMass& m) {
     detail::gridWalking = false;
 }
 
-/// The 3 x 3 cells around m, columns outer, rows inner, each front to back.
 void CollideGrid(TPhysics& w, TMass& m) {
     detail::GridRegister(m, w);  // m has moved during this pass
-    const int last = w.gridsize - 1;
-    const int x0 = m.gridx > 0 ? m.gridx - 1 : 0, x1 = m.gridx < last ? m.gridx + 1 : last;
-    const int y0 = m.gridy > 0 ? m.gridy - 1 : 0, y1 = m.gridy < last ? m.gridy + 1 : last;
     if (HookAny()) {
-        for (int gx = x0; gx <= x1; ++gx) {
-            for (int gy = y0; gy <= y1; ++gy) CollideCellDirect(w.shiftgrid[gx][gy], m);
-        }
+        ForNeighbourCells(w, m.gridx, m.gridy, [&](GridCell& c) { CollideCellDirect(c, m); });
         detail::gridCopiesStale = true;
         return;
     }
     if (detail::gridCopiesStale) RefreshCopies(w);
-    Probe probe(m);
-    for (int gx = x0; gx <= x1; ++gx) {
-        for (int gy = y0; gy <= y1; ++gy) CollideCell(w.shiftgrid[gx][gy], m, probe);
-    }
+    Probe probe(m.posX, m.posY, m.radius, m.colGroup);
+    ForNeighbourCells(w, m.gridx, m.gridy, [&](GridCell& c) { CollideCell(c, m, probe); });
 }
 
 /// Every later slot: each unordered pair once per pass.
@@ -220,20 +235,245 @@ void CollideLaterSlots(TMass& m, int j) {
     }
 }
 
-void ResolveMasses(TPhysics& w) {
-    if (w.gridon) RefreshCopies(w);  // the constraint pass has moved masses
-    const int count = masses.count;
+void StepObjects(TPhysics& w) {
+    int count = masses.count;
     for (int j = 0; j < count; ++j) {
         TMass* m = masses.items[j].get();
         if (!m) continue;
-        KeepInBox(w, *m);
-        if (m->colGroup == 0.0f) continue;
-        if (!m->frozen) CollideZones(*m);
-        if (w.gridon) {
-            CollideGrid(w, *m);
-        } else {
-            CollideLaterSlots(*m, j);
+        if (!m->frozen) Integrate(w, *m);
+        detail::GridRegister(*m, w);
+    }
+    TColEvent::Flush();
+    const int iterations = w.i;
+    for (int it = 0; it < iterations; ++it) {
+        count = constraints.count;
+        for (int j = 0; j < count; ++j) {
+            if (TConstraint* c = constraints.items[j].get()) detail::SatisfyConstraint(*c);
         }
+        if (w.gridon) RefreshCopies(w);  // the constraint pass has moved masses
+        count = masses.count;
+        for (int j = 0; j < count; ++j) {
+            TMass* m = masses.items[j].get();
+            if (!m) continue;
+            KeepInBox<Raised>(w, *m, m);
+            if (m->colGroup == 0.0f) continue;
+            if (!m->frozen && zones.count > 0) {
+                CollideZones(*m);
+                detail::gridCopiesStale = true;  // a response may have moved any mass
+            }
+            if (w.gridon) {
+                CollideGrid(w, *m);
+            } else {
+                CollideLaterSlots(*m, j);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The step on a packed copy of the masses.
+
+struct PackedConstraint {
+    int a, b;  // slots in the active-mass table
+    float restLength, stiffness;
+};
+
+/// The step's copy, by slot of the active-mass table.
+struct Packed {
+    std::vector<HotMass> hot;
+    std::vector<TMass*> obj;      // null for an empty slot
+    std::vector<float> group;     // 0 for an empty slot
+    std::vector<GridCell*> cell;  // the slot's registration during the step
+    std::vector<int> entry;
+    std::vector<PackedConstraint> constraints;
+};
+
+Packed& ThePack() {
+    static Packed pack;
+    return pack;
+}
+
+/// Whether the step may run packed: nothing outside the library can run during it,
+/// and every constraint joins masses of the table. Fills the packed constraints.
+bool CanPack(Packed& p) {
+    if (HookAny()) return false;
+    for (int k = 0; k < zones.count; ++k) {
+        const TZone* z = zones.items[k].get();
+        if (z && (z->ColResponse || typeid(*z) != typeid(TZone))) return false;
+    }
+    p.constraints.clear();
+    const int count = constraints.count;
+    for (int j = 0; j < count; ++j) {
+        const TConstraint* c = constraints.items[j].get();
+        if (!c) continue;
+        const TMass* a = c->m[0].get();
+        const TMass* b = c->m[1].get();
+        if (!a || !b || !detail::TableHolds(*a) || !detail::TableHolds(*b)) return false;
+        p.constraints.push_back({a->aIndex, b->aIndex, c->restLength, c->stiffness});
+    }
+    return true;
+}
+
+/// Registers slot j at the end of the cell of its present position; returns the cell.
+inline GridCell& Place(TPhysics& w, Packed& p, int j, int& gx, int& gy) {
+    const HotMass& h = p.hot[j];
+    gx = detail::GridCoord(h.posX, w.ratiox, w.gridsize);
+    gy = detail::GridCoord(h.posY, w.ratioy, w.gridsize);
+    GridCell& cell = w.shiftgrid[gx][gy];
+    if (p.cell[j] == &cell && p.entry[j] == cell.size - 1) {
+        detail::CellStore(cell, p.entry[j], h.posX, h.posY, h.radius, p.group[j]);
+        return cell;
+    }
+    if (p.cell[j]) detail::CellRemove(*p.cell[j], p.entry[j]);
+    p.entry[j] = detail::CellAppend(cell, p.obj[j], j, h.posX, h.posY, h.radius, p.group[j]);
+    p.cell[j] = &cell;
+    return cell;
+}
+
+inline void Store(const HotMass& h, TMass& m) {
+    m.posX = h.posX;
+    m.posY = h.posY;
+    m.oldPosX = h.oldPosX;
+    m.oldPosY = h.oldPosY;
+}
+
+inline void Load(HotMass& h, const TMass& m) {
+    h.posX = m.posX;
+    h.posY = m.posY;
+    h.oldPosX = m.oldPosX;
+    h.oldPosY = m.oldPosY;
+}
+
+/// One cell front to back for slot j, four entries at a time.
+void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
+    HotMass& h = p.hot[j];
+    for (int b = 0, blocks = (cell.size + 3) >> 2; b < blocks; ++b) {
+        const GridLanes& lanes = cell.lanes[b];
+        int near = probe.Near(lanes);
+        while (near) {
+            const int k = __builtin_ctz(static_cast<unsigned>(near));
+            const int e = b * 4 + k;
+            const int s = cell.slot[e];
+            bool touched = false;
+            if (s >= 0) {
+                HotMass& o = p.hot[s];
+                const float overlap = detail::ResolveMasses(h, o);
+                if (overlap != 0.0f) {
+                    detail::StepContact(p.obj[j], p.obj[s], TColEvent::MASS_MASS,
+                                        (h.posX + o.posX) * 0.5f, (h.posY + o.posY) * 0.5f,
+                                        overlap);
+                    detail::CellMoved(cell, e, o.posX, o.posY);
+                    touched = true;
+                }
+            } else {
+                // A mass the table does not hold: read it, and collide through the
+                // masses themselves.
+                TMass& o = *cell.who[e];
+                TMass& m = *p.obj[j];
+                if (o.colGroup != 0.0f && o.colGroup != p.group[j]) {
+                    Store(h, m);
+                    touched = detail::CollideMasses(m, o);
+                    Load(h, m);
+                }
+            }
+            if (touched) {
+                detail::CellMoved(*p.cell[j], p.entry[j], h.posX, h.posY);
+                probe.Moved(h.posX, h.posY);
+                near = probe.Near(lanes);
+            }
+            near &= -(2 << k);  // lanes after k
+        }
+    }
+}
+
+void StepPacked(TPhysics& w, Packed& p) {
+    const int n = masses.count;
+    p.hot.resize(static_cast<size_t>(n));
+    p.obj.resize(static_cast<size_t>(n));
+    p.group.resize(static_cast<size_t>(n));
+    p.cell.resize(static_cast<size_t>(n));
+    p.entry.resize(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        TMass* m = masses.items[j].get();
+        p.obj[j] = m;
+        p.cell[j] = nullptr;
+        if (!m) {
+            p.group[j] = 0.0f;
+            continue;
+        }
+        p.hot[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
+                    m->mass, m->radius, m->friction, m->frozen};
+        p.group[j] = m->colGroup;
+        if (m->gridlink && m->gridWorld == w.generation) {
+            p.cell[j] = m->gridlink;
+            p.entry[j] = m->gridSlot;
+        }
+    }
+    // From here until the masses are written back, squeezing a cell moves the
+    // packed record of an entry's place.
+    detail::gridPackedEntry = p.entry.data();
+    int gx, gy;
+    for (int j = 0; j < n; ++j) {
+        if (!p.obj[j]) continue;
+        if (!p.hot[j].frozen) Integrate(w, p.hot[j]);
+        Place(w, p, j, gx, gy);
+    }
+    TColEvent::Flush();
+
+    const int iterations = w.i;
+    for (int it = 0; it < iterations; ++it) {
+        for (const PackedConstraint& c : p.constraints) {
+            detail::SatisfyPair(p.hot[c.a], p.hot[c.b], c.restLength, c.stiffness);
+        }
+        if (w.gridon) {
+            for (int j = 0; j < n; ++j) {
+                if (p.cell[j])
+                    detail::CellMoved(*p.cell[j], p.entry[j], p.hot[j].posX, p.hot[j].posY);
+            }
+        }
+        for (int j = 0; j < n; ++j) {
+            TMass* m = p.obj[j];
+            if (!m) continue;
+            HotMass& h = p.hot[j];
+            KeepInBox<Recorded>(w, h, m);
+            const float group = p.group[j];
+            if (group == 0.0f) continue;
+            if (!h.frozen && zones.count > 0) {
+                Store(h, *m);
+                CollideZones(*m);
+                Load(h, *m);
+            }
+            if (w.gridon) {
+                Place(w, p, j, gx, gy);  // m has moved during this pass
+                Probe probe(h.posX, h.posY, h.radius, group);
+                ForNeighbourCells(w, gx, gy,
+                                  [&](GridCell& c) { CollideCellPacked(c, p, j, probe); });
+            } else {
+                for (int k = j + 1; k < n; ++k) {
+                    const float g = p.group[k];
+                    if (g == 0.0f || g == group) continue;
+                    HotMass& o = p.hot[k];
+                    const float overlap = detail::ResolveMasses(h, o);
+                    if (overlap == 0.0f) continue;
+                    detail::StepContact(m, p.obj[k], TColEvent::MASS_MASS, (h.posX + o.posX) * 0.5f,
+                                        (h.posY + o.posY) * 0.5f, overlap);
+                }
+            }
+        }
+    }
+
+    detail::gridPackedEntry = nullptr;
+    const GridCell* first = &w.shiftgrid[0][0];
+    for (int j = 0; j < n; ++j) {
+        TMass* m = p.obj[j];
+        if (!m) continue;
+        Store(p.hot[j], *m);
+        const int at = static_cast<int>(p.cell[j] - first);
+        m->gridlink = p.cell[j];
+        m->gridSlot = p.entry[j];
+        m->gridWorld = w.generation;
+        m->gridx = at / MAX_GRID;
+        m->gridy = at % MAX_GRID;
     }
 }
 
@@ -244,12 +484,11 @@ int TPhysics::Update() {
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
-    Integrate(*w);
-    TColEvent::Flush();
-    const int iterations = w->i;
-    for (int it = 0; it < iterations; ++it) {
-        SatisfyConstraints();
-        ResolveMasses(*w);
+    Packed& p = ThePack();
+    if (CanPack(p)) {
+        StepPacked(*w, p);
+    } else {
+        StepObjects(*w);
     }
     return 0;
 }

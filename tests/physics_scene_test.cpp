@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "scenes.h"
 
@@ -73,6 +75,55 @@ TEST(SoftRingScene, PileSettlesInsideTheBoxAndRepeatsBitForBit) {
         }
         EXPECT_EQ(HashMasses(s.masses), c.hash) << std::hex << HashMasses(s.masses);
         TPhysics::Free();
+    }
+}
+
+struct Outcome {
+    uint64_t hash;
+    std::vector<std::tuple<int, float, float, float>> events;  // id, x, y, force
+};
+
+/// Runs the scene, optionally with a hook on the collision events (which makes the
+/// step work on the masses themselves rather than on its packed copy) and with a
+/// mass the active table does not hold registered in the grid as an obstacle.
+Outcome RunScene(int rings, bool grid, int steps, bool hooked, bool obstacle) {
+    scenes::SoftRings s(rings, grid);
+    TMassPtr rock;
+    if (obstacle) {
+        rock = TMass::Create(s.width * 0.5f, s.height - 30, 50, 12, 0.5f, 999);
+        rock->AddToGrid();
+    }
+    const int hook = hooked ? HookAdd(TColEvent::HookId(),
+                                      [](int, const ObjectPtr& data, void*) { return data; })
+                            : 0;
+    for (int k = 0; k < steps; ++k) s.Step();
+    if (hooked) HookRemove(TColEvent::HookId(), hook);
+    Outcome out{HashMasses(s.masses), {}};
+    while (TColEventPtr ev = TColEvent::Poll()) {
+        out.events.emplace_back(ev->GetID(), ev->GetX(), ev->GetY(), ev->GetForce());
+    }
+    if (rock) {
+        EXPECT_NE(rock->posY, s.height - 30) << "the pile reached the obstacle";
+    }
+    rock.reset();
+    TPhysics::Free();
+    return out;
+}
+
+TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
+    HostStart(HOST_BACKEND_HEADLESS);
+    LibraryStart();
+    // Only the grid sees a registered mass the table does not hold.
+    const struct { bool grid, obstacle; } cases[] = {{true, false}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.grid ? "grid on" : "grid off") << (c.obstacle ? ", obstacle" : ""));
+        const int rings = c.grid ? 40 : 10;
+        const Outcome packed = RunScene(rings, c.grid, 200, false, c.obstacle);
+        const Outcome direct = RunScene(rings, c.grid, 200, true, c.obstacle);
+        EXPECT_EQ(packed.hash, direct.hash);
+        EXPECT_GT(packed.events.size(), 50u);
+        EXPECT_EQ(packed.events, direct.events);
     }
 }
 

@@ -1,0 +1,91 @@
+#pragma once
+// The spatial grid's cells. A cell keeps its entries in registration order, each
+// with a copy of what the neighbour test reads (position, radius, group), four to a
+// cache line, so a walk over a cell reads a few lines instead of every mass.
+//
+// An entry also names its mass's slot in the active-mass table, or -1 for a mass
+// the table does not hold (a caller may register any mass through AddToGrid). Such
+// a foreign entry's copy is NaN throughout: it passes the neighbour test whatever
+// the numbers, so the walk always looks at the mass itself.
+#include <cmath>
+#include <limits>
+
+#include "physics.h"
+
+namespace sm::detail {
+
+/// While the step runs on its packed copy of the masses: the entry of each table
+/// slot's registration, kept up to date when a cell is squeezed (null otherwise).
+extern int* gridPackedEntry;
+
+/// True while a walk over the cells reads the masses themselves (code outside the
+/// library may run and register masses mid-walk): cells keep their entries in place.
+extern bool gridWalking;
+
+/// Set when code outside the library (a collision-event hook, a zone response) may
+/// have moved masses behind the cells' copies.
+extern bool gridCopiesStale;
+
+/// Room for one more entry at the end of a cell, and fewer lanes to test: holes are
+/// squeezed out once they fill a block and a quarter of the cell; otherwise the
+/// storage doubles (only doubles while walking).
+void GridMakeRoom(GridCell& cell);
+
+/// Grid column or row of a coordinate: the grid starts at world 0 whatever the box,
+/// and everything beyond either end lands in the first or last cell.
+inline int GridCoord(float pos, float ratio, int size) {
+    const float c = std::floor(pos * ratio);
+    if (!(c > 0.0f)) return 0;  // NaN included
+    if (c >= static_cast<float>(size - 1)) return size - 1;
+    return static_cast<int>(c);
+}
+
+inline void CellStore(GridCell& cell, int e, float x, float y, float r, float g) {
+    GridLanes& l = cell.lanes[e >> 2];
+    const int k = e & 3;
+    l.x[k] = x;
+    l.y[k] = y;
+    l.r[k] = r;
+    l.g[k] = g;
+}
+
+inline void CellMoved(GridCell& cell, int e, float x, float y) {
+    GridLanes& l = cell.lanes[e >> 2];
+    l.x[e & 3] = x;
+    l.y[e & 3] = y;
+}
+
+/// Appends an entry and returns its place.
+inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, float r, float g) {
+    if (cell.size == cell.capacity || (cell.holes >= 4 && cell.holes * 4 >= cell.size)) {
+        GridMakeRoom(cell);
+    }
+    const int e = cell.size++;
+    cell.who[e] = who;
+    cell.slot[e] = slot;
+    if (slot < 0) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        CellStore(cell, e, nan, nan, nan, nan);
+    } else {
+        CellStore(cell, e, x, y, r, g);
+    }
+    return e;
+}
+
+/// Leaves a hole at entry e (group 0: the neighbour test turns it away).
+inline void CellRemove(GridCell& cell, int e) {
+    cell.who[e] = nullptr;
+    cell.slot[e] = -1;
+    cell.lanes[e >> 2].g[e & 3] = 0.0f;
+    if (e == cell.size - 1) {
+        --cell.size;
+        while (cell.size > 0 && !cell.who[cell.size - 1]) {
+            --cell.size;
+            --cell.holes;
+        }
+    } else {
+        ++cell.holes;
+    }
+}
+
+}  // namespace sm::detail
