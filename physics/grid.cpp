@@ -12,6 +12,7 @@ namespace detail {
 int* gridPackedEntry = nullptr;
 bool gridWalking = false;
 bool gridCopiesStale = false;
+int gridForeign = 0;
 
 namespace {
 

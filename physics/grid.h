@@ -22,6 +22,9 @@ extern int* gridPackedEntry;
 /// library may run and register masses mid-walk): cells keep their entries in place.
 extern bool gridWalking;
 
+/// Entries of masses the active-mass table does not hold, in every world's cells.
+extern int gridForeign;
+
 /// Set when code outside the library (a collision-event hook, a zone response) may
 /// have moved masses behind the cells' copies.
 extern bool gridCopiesStale;
@@ -64,6 +67,7 @@ inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, fl
     cell.who[e] = who;
     cell.slot[e] = slot;
     if (slot < 0) {
+        ++gridForeign;
         const float nan = std::numeric_limits<float>::quiet_NaN();
         CellStore(cell, e, nan, nan, nan, nan);
     } else {
@@ -74,6 +78,7 @@ inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, fl
 
 /// Leaves a hole at entry e (group 0: the neighbour test turns it away).
 inline void CellRemove(GridCell& cell, int e) {
+    if (cell.slot[e] < 0) --gridForeign;
     cell.who[e] = nullptr;
     cell.slot[e] = -1;
     cell.lanes[e >> 2].g[e & 3] = 0.0f;

@@ -278,6 +278,38 @@ struct PackedConstraint {
     float restLength, stiffness;
 };
 
+/// How far the copies in each grid column reach across and those in each grid row
+/// reach down: rebuilt at every pass and grown whenever a copy changes. A cell whose
+/// column or row lies wholly beyond the distance test's reach from a mass holds
+/// nothing that the test would not turn away, so the walk passes it by. The bounds
+/// hold for any float: subtraction keeps order, so an entry at least as far as the
+/// bound computes at least as far.
+struct Reach {
+    float colMin[MAX_GRID], colMax[MAX_GRID];
+    float rowMin[MAX_GRID], rowMax[MAX_GRID];
+    bool usable = false;  // no NaN copy and no foreign entry anywhere
+
+    void Reset(int size) {
+        for (int k = 0; k < size; ++k) {
+            colMin[k] = rowMin[k] = INFINITY;
+            colMax[k] = rowMax[k] = -INFINITY;
+        }
+        usable = detail::gridForeign == 0;
+    }
+    void Add(int gx, int gy, float x, float y) {
+        colMin[gx] = x < colMin[gx] ? x : colMin[gx];
+        colMax[gx] = x > colMax[gx] ? x : colMax[gx];
+        rowMin[gy] = y < rowMin[gy] ? y : rowMin[gy];
+        rowMax[gy] = y > rowMax[gy] ? y : rowMax[gy];
+        if (x != x || y != y) usable = false;
+    }
+    /// Whether every entry of cell (gx, gy) is farther than rs from (x, y) on an axis.
+    bool Beyond(int gx, int gy, float x, float y, float rs) const {
+        return colMin[gx] - x > rs || x - colMax[gx] > rs || rowMin[gy] - y > rs ||
+               y - rowMax[gy] > rs;
+    }
+};
+
 /// The step's copy, by slot of the active-mass table.
 struct Packed {
     std::vector<HotMass> hot;
@@ -286,6 +318,8 @@ struct Packed {
     std::vector<GridCell*> cell;  // the slot's registration during the step
     std::vector<int> entry;
     std::vector<PackedConstraint> constraints;
+    float radiusMax = 0;  // NaN when a radius is
+    Reach reach;
 };
 
 Packed& ThePack() {
@@ -320,6 +354,7 @@ inline GridCell& Place(TPhysics& w, Packed& p, int j, int& gx, int& gy) {
     gx = detail::GridCoord(h.posX, w.ratiox, w.gridsize);
     gy = detail::GridCoord(h.posY, w.ratioy, w.gridsize);
     GridCell& cell = w.shiftgrid[gx][gy];
+    p.reach.Add(gx, gy, h.posX, h.posY);
     if (p.cell[j] == &cell && p.entry[j] == cell.size - 1) {
         detail::CellStore(cell, p.entry[j], h.posX, h.posY, h.radius, p.group[j]);
         return cell;
@@ -344,8 +379,10 @@ inline void Load(HotMass& h, const TMass& m) {
     h.oldPosY = m.oldPosY;
 }
 
-/// One cell front to back for slot j, four entries at a time.
-void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
+/// One cell (cx, cy) front to back for slot j registered in (mx, my), four entries
+/// at a time.
+void CollideCellPacked(GridCell& cell, int cx, int cy, Packed& p, int j, int mx, int my,
+                       Probe& probe) {
     HotMass& h = p.hot[j];
     for (int b = 0, blocks = (cell.size + 3) >> 2; b < blocks; ++b) {
         const GridLanes& lanes = cell.lanes[b];
@@ -363,6 +400,7 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
                                         (h.posX + o.posX) * 0.5f, (h.posY + o.posY) * 0.5f,
                                         overlap);
                     detail::CellMoved(cell, e, o.posX, o.posY);
+                    p.reach.Add(cx, cy, o.posX, o.posY);
                     touched = true;
                 }
             } else {
@@ -378,6 +416,7 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
             }
             if (touched) {
                 detail::CellMoved(*p.cell[j], p.entry[j], h.posX, h.posY);
+                p.reach.Add(mx, my, h.posX, h.posY);
                 probe.Moved(h.posX, h.posY);
                 near = probe.Near(lanes);
             }
@@ -393,6 +432,7 @@ void StepPacked(TPhysics& w, Packed& p) {
     p.group.resize(static_cast<size_t>(n));
     p.cell.resize(static_cast<size_t>(n));
     p.entry.resize(static_cast<size_t>(n));
+    float radiusMax = -INFINITY;
     for (int j = 0; j < n; ++j) {
         TMass* m = masses.items[j].get();
         p.obj[j] = m;
@@ -403,12 +443,14 @@ void StepPacked(TPhysics& w, Packed& p) {
         }
         p.hot[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
                     m->mass, m->radius, m->friction, m->frozen};
+        if (!(m->radius <= radiusMax)) radiusMax = m->radius;
         p.group[j] = m->colGroup;
         if (m->gridlink && m->gridWorld == w.generation) {
             p.cell[j] = m->gridlink;
             p.entry[j] = m->gridSlot;
         }
     }
+    p.radiusMax = radiusMax;
     // From here until the masses are written back, squeezing a cell moves the
     // packed record of an entry's place.
     detail::gridPackedEntry = p.entry.data();
@@ -425,10 +467,15 @@ void StepPacked(TPhysics& w, Packed& p) {
         for (const PackedConstraint& c : p.constraints) {
             detail::SatisfyPair(p.hot[c.a], p.hot[c.b], c.restLength, c.stiffness);
         }
+        const GridCell* first = &w.shiftgrid[0][0];
         if (w.gridon) {
+            p.reach.Reset(w.gridsize);
             for (int j = 0; j < n; ++j) {
-                if (p.cell[j])
-                    detail::CellMoved(*p.cell[j], p.entry[j], p.hot[j].posX, p.hot[j].posY);
+                if (!p.cell[j]) continue;
+                const float x = p.hot[j].posX, y = p.hot[j].posY;
+                detail::CellMoved(*p.cell[j], p.entry[j], x, y);
+                const int at = static_cast<int>(p.cell[j] - first);
+                p.reach.Add(at / MAX_GRID, at % MAX_GRID, x, y);
             }
         }
         for (int j = 0; j < n; ++j) {
@@ -446,8 +493,19 @@ void StepPacked(TPhysics& w, Packed& p) {
             if (w.gridon) {
                 Place(w, p, j, gx, gy);  // m has moved during this pass
                 Probe probe(h.posX, h.posY, h.radius, group);
-                ForNeighbourCells(w, gx, gy,
-                                  [&](GridCell& c) { CollideCellPacked(c, p, j, probe); });
+                const int last = w.gridsize - 1;
+                const int x0 = gx > 0 ? gx - 1 : 0, x1 = gx < last ? gx + 1 : last;
+                const int y0 = gy > 0 ? gy - 1 : 0, y1 = gy < last ? gy + 1 : last;
+                for (int cx = x0; cx <= x1; ++cx) {
+                    for (int cy = y0; cy <= y1; ++cy) {
+                        // m moves with every contact: the reach is asked cell by cell.
+                        if (p.reach.usable &&
+                            p.reach.Beyond(cx, cy, h.posX, h.posY, h.radius + p.radiusMax)) {
+                            continue;
+                        }
+                        CollideCellPacked(w.shiftgrid[cx][cy], cx, cy, p, j, gx, gy, probe);
+                    }
+                }
             } else {
                 for (int k = j + 1; k < n; ++k) {
                     const float g = p.group[k];

@@ -78,29 +78,48 @@ TEST(SoftRingScene, PileSettlesInsideTheBoxAndRepeatsBitForBit) {
     }
 }
 
+uint32_t Bits(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
 struct Outcome {
     uint64_t hash;
-    std::vector<std::tuple<int, float, float, float>> events;  // id, x, y, force
+    std::vector<std::tuple<int, uint32_t, uint32_t, uint32_t>> events;  // id, x, y, force bits
+};
+
+/// What is added to the scene to take the step off its common path.
+enum class Twist {
+    None,
+    Obstacle,  // a mass the active table does not hold, registered in the grid
+    BigMass,   // one mass far larger than the rest
+    NanMass,   // one mass at a position that is not a number
 };
 
 /// Runs the scene, optionally with a hook on the collision events (which makes the
-/// step work on the masses themselves rather than on its packed copy) and with a
-/// mass the active table does not hold registered in the grid as an obstacle.
-Outcome RunScene(int rings, bool grid, int steps, bool hooked, bool obstacle) {
+/// step work on the masses themselves rather than on its packed copy).
+Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
     scenes::SoftRings s(rings, grid);
     TMassPtr rock;
-    if (obstacle) {
+    if (twist == Twist::Obstacle) {
         rock = TMass::Create(s.width * 0.5f, s.height - 30, 50, 12, 0.5f, 999);
         rock->AddToGrid();
+    } else if (twist == Twist::BigMass) {
+        s.masses[30]->SetRadius(40);
     }
     const int hook = hooked ? HookAdd(TColEvent::HookId(),
                                       [](int, const ObjectPtr& data, void*) { return data; })
                             : 0;
-    for (int k = 0; k < steps; ++k) s.Step();
+    for (int k = 0; k < steps; ++k) {
+        if (twist == Twist::NanMass && k == steps - 2) s.masses[200]->Move(std::nanf(""), 0);
+        s.Step();
+    }
     if (hooked) HookRemove(TColEvent::HookId(), hook);
     Outcome out{HashMasses(s.masses), {}};
     while (TColEventPtr ev = TColEvent::Poll()) {
-        out.events.emplace_back(ev->GetID(), ev->GetX(), ev->GetY(), ev->GetForce());
+        out.events.emplace_back(ev->GetID(), Bits(ev->GetX()), Bits(ev->GetY()),
+                                Bits(ev->GetForce()));
     }
     if (rock) {
         EXPECT_NE(rock->posY, s.height - 30) << "the pile reached the obstacle";
@@ -114,13 +133,20 @@ TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
     HostStart(HOST_BACKEND_HEADLESS);
     LibraryStart();
     // Only the grid sees a registered mass the table does not hold.
-    const struct { bool grid, obstacle; } cases[] = {{true, false}, {true, true}, {false, false}};
+    const struct {
+        bool grid;
+        Twist twist;
+    } cases[] = {{true, Twist::None},
+                 {true, Twist::Obstacle},
+                 {true, Twist::BigMass},
+                 {true, Twist::NanMass},
+                 {false, Twist::None}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << (c.grid ? "grid on" : "grid off") << (c.obstacle ? ", obstacle" : ""));
+        SCOPED_TRACE(::testing::Message() << (c.grid ? "grid on" : "grid off") << ", twist "
+                                          << static_cast<int>(c.twist));
         const int rings = c.grid ? 40 : 10;
-        const Outcome packed = RunScene(rings, c.grid, 200, false, c.obstacle);
-        const Outcome direct = RunScene(rings, c.grid, 200, true, c.obstacle);
+        const Outcome packed = RunScene(rings, c.grid, 200, false, c.twist);
+        const Outcome direct = RunScene(rings, c.grid, 200, true, c.twist);
         EXPECT_EQ(packed.hash, direct.hash);
         EXPECT_GT(packed.events.size(), 50u);
         EXPECT_EQ(packed.events, direct.events);

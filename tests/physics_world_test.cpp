@@ -252,6 +252,20 @@ TEST_F(World, GridCellsStartAtWorldZeroWhateverTheBox) {
     EXPECT_EQ(currentWorld->shiftgrid[0][0].Masses(), column0);
 }
 
+TEST_F(World, APositionThatIsNoNumberIsStillMetThroughTheGrid) {
+    // Such a mass files into the first column and no distance test turns it away, so
+    // the first mass to have it among its neighbours takes it on, and passes it to the
+    // next one it meets. Nothing may skip it for being far.
+    TPhysics::UseShiftedGrid(1);
+    TPhysics::SetGridSize(128);          // cells 16 wide
+    TMassPtr near = Active(20, 500);     // column 1
+    TMassPtr witness = Active(36, 500);  // column 2: apart from near, out of reach of column 0
+    TMassPtr lost = Active(std::nanf(""), 500);
+    TPhysics::Update();
+    EXPECT_TRUE(std::isnan(near->posX));
+    EXPECT_TRUE(std::isnan(witness->posX)) << "near met the lost mass before the witness";
+}
+
 TEST_F(World, GridRegistrationFollowsActivation) {
     TMassPtr a = Active(10, 10);
     TMassPtr b = Active(20, 10);
