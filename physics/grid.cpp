@@ -16,18 +16,29 @@ int gridForeign = 0;
 
 namespace {
 
+/// One block of storage per cell: the lane blocks, then the slots, then the masses,
+/// so that a walk and a removal read neighbouring lines.
+size_t StorageBytes(int capacity) {
+    const auto c = static_cast<size_t>(capacity);
+    return sizeof(GridLanes) * (c / 4) + sizeof(int) * c + sizeof(TMass*) * c;
+}
+
+void FreeStorage(GridCell& cell) {
+    if (cell.lanes) ::operator delete(cell.lanes, std::align_val_t(alignof(GridLanes)));
+}
+
 void Resize(GridCell& cell, int capacity) {
-    auto* lanes = new GridLanes[static_cast<size_t>(capacity / 4)]();
-    auto** who = new TMass*[static_cast<size_t>(capacity)]();
-    auto* slot = new int[static_cast<size_t>(capacity)];
+    void* raw = ::operator new(StorageBytes(capacity), std::align_val_t(alignof(GridLanes)));
+    std::memset(raw, 0, StorageBytes(capacity));
+    auto* lanes = static_cast<GridLanes*>(raw);
+    auto* slot = reinterpret_cast<int*>(lanes + capacity / 4);
+    auto** who = reinterpret_cast<TMass**>(slot + capacity);
     if (cell.size > 0) {
         std::memcpy(lanes, cell.lanes, sizeof(GridLanes) * static_cast<size_t>(cell.capacity / 4));
         std::memcpy(who, cell.who, sizeof(TMass*) * static_cast<size_t>(cell.size));
         std::memcpy(slot, cell.slot, sizeof(int) * static_cast<size_t>(cell.size));
     }
-    delete[] cell.lanes;
-    delete[] cell.who;
-    delete[] cell.slot;
+    FreeStorage(cell);
     cell.lanes = lanes;
     cell.who = who;
     cell.slot = slot;
@@ -75,9 +86,7 @@ void GridMakeRoom(GridCell& cell) {
 }  // namespace detail
 
 GridCell::~GridCell() {
-    delete[] lanes;
-    delete[] who;
-    delete[] slot;
+    detail::FreeStorage(*this);
 }
 
 std::vector<TMass*> GridCell::Masses() const {

@@ -278,35 +278,37 @@ struct PackedConstraint {
     float restLength, stiffness;
 };
 
-/// How far the copies in each grid column reach across and those in each grid row
-/// reach down: rebuilt at every pass and grown whenever a copy changes. A cell whose
-/// column or row lies wholly beyond the distance test's reach from a mass holds
-/// nothing that the test would not turn away, so the walk passes it by. The bounds
-/// hold for any float: subtraction keeps order, so an entry at least as far as the
-/// bound computes at least as far.
+/// How far the copies in each cell reach, kept in the cell for the present pass and
+/// grown whenever a copy changes. A cell whose copies all lie beyond the distance
+/// test's reach from a mass holds nothing the test would not turn away, so the walk
+/// passes it by. The bound holds for any float: subtraction keeps order, so an entry
+/// at least as far as the bound computes at least as far.
 struct Reach {
-    float colMin[MAX_GRID], colMax[MAX_GRID];
-    float rowMin[MAX_GRID], rowMax[MAX_GRID];
+    uint64_t pass = 0;
     bool usable = false;  // no NaN copy and no foreign entry anywhere
 
-    void Reset(int size) {
-        for (int k = 0; k < size; ++k) {
-            colMin[k] = rowMin[k] = INFINITY;
-            colMax[k] = rowMax[k] = -INFINITY;
-        }
+    void Start() {
+        ++pass;
         usable = detail::gridForeign == 0;
     }
-    void Add(int gx, int gy, float x, float y) {
-        colMin[gx] = x < colMin[gx] ? x : colMin[gx];
-        colMax[gx] = x > colMax[gx] ? x : colMax[gx];
-        rowMin[gy] = y < rowMin[gy] ? y : rowMin[gy];
-        rowMax[gy] = y > rowMax[gy] ? y : rowMax[gy];
+    void Add(GridCell& c, float x, float y) {
+        if (c.reachPass != pass) {
+            c.reachPass = pass;
+            c.reachMinX = c.reachMaxX = x;
+            c.reachMinY = c.reachMaxY = y;
+        } else {
+            c.reachMinX = x < c.reachMinX ? x : c.reachMinX;
+            c.reachMaxX = x > c.reachMaxX ? x : c.reachMaxX;
+            c.reachMinY = y < c.reachMinY ? y : c.reachMinY;
+            c.reachMaxY = y > c.reachMaxY ? y : c.reachMaxY;
+        }
         if (x != x || y != y) usable = false;
     }
-    /// Whether every entry of cell (gx, gy) is farther than rs from (x, y) on an axis.
-    bool Beyond(int gx, int gy, float x, float y, float rs) const {
-        return colMin[gx] - x > rs || x - colMax[gx] > rs || rowMin[gy] - y > rs ||
-               y - rowMax[gy] > rs;
+    /// Whether every entry of c is farther than rs from (x, y) on an axis.
+    bool Beyond(const GridCell& c, float x, float y, float rs) const {
+        if (c.reachPass != pass) return true;  // nothing registered since the pass began
+        return c.reachMinX - x > rs || x - c.reachMaxX > rs || c.reachMinY - y > rs ||
+               y - c.reachMaxY > rs;
     }
 };
 
@@ -354,7 +356,7 @@ inline GridCell& Place(TPhysics& w, Packed& p, int j, int& gx, int& gy) {
     gx = detail::GridCoord(h.posX, w.ratiox, w.gridsize);
     gy = detail::GridCoord(h.posY, w.ratioy, w.gridsize);
     GridCell& cell = w.shiftgrid[gx][gy];
-    p.reach.Add(gx, gy, h.posX, h.posY);
+    p.reach.Add(cell, h.posX, h.posY);
     if (p.cell[j] == &cell && p.entry[j] == cell.size - 1) {
         detail::CellStore(cell, p.entry[j], h.posX, h.posY, h.radius, p.group[j]);
         return cell;
@@ -379,10 +381,8 @@ inline void Load(HotMass& h, const TMass& m) {
     h.oldPosY = m.oldPosY;
 }
 
-/// One cell (cx, cy) front to back for slot j registered in (mx, my), four entries
-/// at a time.
-void CollideCellPacked(GridCell& cell, int cx, int cy, Packed& p, int j, int mx, int my,
-                       Probe& probe) {
+/// One cell front to back for slot j, four entries at a time.
+void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
     HotMass& h = p.hot[j];
     for (int b = 0, blocks = (cell.size + 3) >> 2; b < blocks; ++b) {
         const GridLanes& lanes = cell.lanes[b];
@@ -400,7 +400,7 @@ void CollideCellPacked(GridCell& cell, int cx, int cy, Packed& p, int j, int mx,
                                         (h.posX + o.posX) * 0.5f, (h.posY + o.posY) * 0.5f,
                                         overlap);
                     detail::CellMoved(cell, e, o.posX, o.posY);
-                    p.reach.Add(cx, cy, o.posX, o.posY);
+                    p.reach.Add(cell, o.posX, o.posY);
                     touched = true;
                 }
             } else {
@@ -416,7 +416,7 @@ void CollideCellPacked(GridCell& cell, int cx, int cy, Packed& p, int j, int mx,
             }
             if (touched) {
                 detail::CellMoved(*p.cell[j], p.entry[j], h.posX, h.posY);
-                p.reach.Add(mx, my, h.posX, h.posY);
+                p.reach.Add(*p.cell[j], h.posX, h.posY);
                 probe.Moved(h.posX, h.posY);
                 near = probe.Near(lanes);
             }
@@ -467,15 +467,13 @@ void StepPacked(TPhysics& w, Packed& p) {
         for (const PackedConstraint& c : p.constraints) {
             detail::SatisfyPair(p.hot[c.a], p.hot[c.b], c.restLength, c.stiffness);
         }
-        const GridCell* first = &w.shiftgrid[0][0];
         if (w.gridon) {
-            p.reach.Reset(w.gridsize);
+            p.reach.Start();
             for (int j = 0; j < n; ++j) {
                 if (!p.cell[j]) continue;
                 const float x = p.hot[j].posX, y = p.hot[j].posY;
                 detail::CellMoved(*p.cell[j], p.entry[j], x, y);
-                const int at = static_cast<int>(p.cell[j] - first);
-                p.reach.Add(at / MAX_GRID, at % MAX_GRID, x, y);
+                p.reach.Add(*p.cell[j], x, y);
             }
         }
         for (int j = 0; j < n; ++j) {
@@ -499,11 +497,12 @@ void StepPacked(TPhysics& w, Packed& p) {
                 for (int cx = x0; cx <= x1; ++cx) {
                     for (int cy = y0; cy <= y1; ++cy) {
                         // m moves with every contact: the reach is asked cell by cell.
+                        GridCell& c = w.shiftgrid[cx][cy];
                         if (p.reach.usable &&
-                            p.reach.Beyond(cx, cy, h.posX, h.posY, h.radius + p.radiusMax)) {
+                            p.reach.Beyond(c, h.posX, h.posY, h.radius + p.radiusMax)) {
                             continue;
                         }
-                        CollideCellPacked(w.shiftgrid[cx][cy], cx, cy, p, j, gx, gy, probe);
+                        CollideCellPacked(c, p, j, probe);
                     }
                 }
             } else {
