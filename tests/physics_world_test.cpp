@@ -260,6 +260,7 @@ TEST_F(World, APositionThatIsNoNumberIsStillMetThroughTheGrid) {
     TPhysics::SetGridSize(128);          // cells 16 wide
     TMassPtr near = Active(20, 500);     // column 1
     TMassPtr witness = Active(36, 500);  // column 2: apart from near, out of reach of column 0
+    TMassPtr wall = Active(4, 500);      // column 0, apart from near, filed before lost
     TMassPtr lost = Active(std::nanf(""), 500);
     TPhysics::Update();
     EXPECT_TRUE(std::isnan(near->posX));
