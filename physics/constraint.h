@@ -7,9 +7,10 @@
 
 namespace sm {
 
+/// The fields the step reads come first, in the object's first cache line; the
+/// order of fields is not otherwise observable.
 class TConstraint : public Object {
 public:
-    std::string name;
     TMassPtr m[2];
     float restLength = 0;
     float stiffness = 0;
@@ -17,6 +18,7 @@ public:
     int aIndex = -1;
     int abID = -1;
     int index = -1;
+    std::string name;
 
     /// A new inactive constraint; restLength <= 0 takes the present distance.
     static TConstraintPtr Create(const TMassPtr& m1, const TMassPtr& m2, float restLength,

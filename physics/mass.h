@@ -8,7 +8,8 @@
 
 namespace sm {
 
-/// Aligned so that the numbers a contact reads and writes sit in one cache line.
+/// Aligned so that what the step reads of a mass (its numbers and its slot) sits in
+/// one cache line; the order of fields is not otherwise observable.
 class alignas(64) TMass : public Object {
 public:
     float posX = 0, posY = 0;
@@ -18,14 +19,14 @@ public:
     float colGroup = 0;
     float friction = 0;
     int frozen = 0;
+    int aIndex = -1;
     /// Grid registration: the cell (null when unregistered), the entry in it, and
     /// the world the registration belongs to.
-    int gridSlot = -1;
     GridCell* gridlink = nullptr;
+    int gridSlot = -1;
     uint64_t gridWorld = 0;
     int gridx = 0, gridy = 0;
     int refCounter = 0;
-    int aIndex = -1;
     int abID = -1;
     int index = -1;
     /// This step's collision events anchored at this mass (collision-event module).

@@ -329,22 +329,61 @@ Packed& ThePack() {
     return pack;
 }
 
-/// Whether the step may run packed: nothing outside the library can run during it,
-/// and every constraint joins masses of the table. Fills the packed constraints.
-bool CanPack(Packed& p) {
-    if (HookAny()) return false;
+/// Whether code outside the library could run during the step: a hook on the
+/// collision events, a zone response, a zone of a caller's own class.
+bool OutsideCodeMayRun() {
+    if (HookAny()) return true;
     for (int k = 0; k < zones.count; ++k) {
         const TZone* z = zones.items[k].get();
-        if (z && (z->ColResponse || typeid(*z) != typeid(TZone))) return false;
+        if (z && (z->ColResponse || typeid(*z) != typeid(TZone))) return true;
     }
+    return false;
+}
+
+/// Copies every active mass (reading only).
+void PackMasses(const TPhysics& w, Packed& p) {
+    const int n = masses.count;
+    p.hot.resize(static_cast<size_t>(n));
+    p.obj.resize(static_cast<size_t>(n));
+    p.group.resize(static_cast<size_t>(n));
+    p.cell.resize(static_cast<size_t>(n));
+    p.entry.resize(static_cast<size_t>(n));
+    float radiusMax = -INFINITY;
+    for (int j = 0; j < n; ++j) {
+        TMass* m = masses.items[j].get();
+        p.obj[j] = m;
+        p.cell[j] = nullptr;
+        if (!m) {
+            p.group[j] = 0.0f;
+            continue;
+        }
+        p.hot[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
+                    m->mass, m->radius, m->friction, m->frozen};
+        if (!(m->radius <= radiusMax)) radiusMax = m->radius;
+        p.group[j] = m->colGroup;
+        if (m->gridlink && m->gridWorld == w.generation) {
+            p.cell[j] = m->gridlink;
+            p.entry[j] = m->gridSlot;
+        }
+    }
+    p.radiusMax = radiusMax;
+}
+
+/// Copies every active constraint; false when one joins a mass the table does not
+/// hold (the copy has no place for it).
+bool PackConstraints(Packed& p) {
     p.constraints.clear();
+    const int n = static_cast<int>(p.obj.size());
+    const auto held = [&](const TMass* m) {
+        return m && m->aIndex >= 0 && m->aIndex < n && p.obj[m->aIndex] == m;
+    };
     const int count = constraints.count;
     for (int j = 0; j < count; ++j) {
         const TConstraint* c = constraints.items[j].get();
         if (!c) continue;
         const TMass* a = c->m[0].get();
         const TMass* b = c->m[1].get();
-        if (!a || !b || !detail::TableHolds(*a) || !detail::TableHolds(*b)) return false;
+        if (!held(a) || !held(b)) return false;
         p.constraints.push_back({a->aIndex, b->aIndex, c->restLength, c->stiffness});
     }
     return true;
@@ -426,31 +465,7 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
 }
 
 void StepPacked(TPhysics& w, Packed& p) {
-    const int n = masses.count;
-    p.hot.resize(static_cast<size_t>(n));
-    p.obj.resize(static_cast<size_t>(n));
-    p.group.resize(static_cast<size_t>(n));
-    p.cell.resize(static_cast<size_t>(n));
-    p.entry.resize(static_cast<size_t>(n));
-    float radiusMax = -INFINITY;
-    for (int j = 0; j < n; ++j) {
-        TMass* m = masses.items[j].get();
-        p.obj[j] = m;
-        p.cell[j] = nullptr;
-        if (!m) {
-            p.group[j] = 0.0f;
-            continue;
-        }
-        p.hot[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
-                    m->mass, m->radius, m->friction, m->frozen};
-        if (!(m->radius <= radiusMax)) radiusMax = m->radius;
-        p.group[j] = m->colGroup;
-        if (m->gridlink && m->gridWorld == w.generation) {
-            p.cell[j] = m->gridlink;
-            p.entry[j] = m->gridSlot;
-        }
-    }
-    p.radiusMax = radiusMax;
+    const int n = static_cast<int>(p.obj.size());
     // From here until the masses are written back, squeezing a cell moves the
     // packed record of an entry's place.
     detail::gridPackedEntry = p.entry.data();
@@ -541,12 +556,15 @@ int TPhysics::Update() {
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
-    Packed& p = ThePack();
-    if (CanPack(p)) {
-        StepPacked(*w, p);
-    } else {
-        StepObjects(*w);
+    if (!OutsideCodeMayRun()) {
+        Packed& p = ThePack();
+        PackMasses(*w, p);
+        if (PackConstraints(p)) {
+            StepPacked(*w, p);
+            return 0;
+        }
     }
+    StepObjects(*w);
     return 0;
 }
 
