@@ -30,35 +30,36 @@ void FreeStorage(GridCell& cell) {
 void Resize(GridCell& cell, int capacity) {
     void* raw = ::operator new(StorageBytes(capacity), std::align_val_t(alignof(GridLanes)));
     std::memset(raw, 0, StorageBytes(capacity));
-    auto* lanes = static_cast<GridLanes*>(raw);
-    auto* slot = reinterpret_cast<int*>(lanes + capacity / 4);
-    auto** who = reinterpret_cast<TMass**>(slot + capacity);
+    GridCell grown;
+    grown.lanes = static_cast<GridLanes*>(raw);
+    grown.capacity = capacity;
     if (cell.size > 0) {
-        std::memcpy(lanes, cell.lanes, sizeof(GridLanes) * static_cast<size_t>(cell.capacity / 4));
-        std::memcpy(who, cell.who, sizeof(TMass*) * static_cast<size_t>(cell.size));
-        std::memcpy(slot, cell.slot, sizeof(int) * static_cast<size_t>(cell.size));
+        const auto n = static_cast<size_t>(cell.size);
+        std::memcpy(grown.lanes, cell.lanes,
+                    sizeof(GridLanes) * static_cast<size_t>(cell.capacity / 4));
+        std::memcpy(grown.Slots(), cell.Slots(), sizeof(int) * n);
+        std::memcpy(grown.Who(), cell.Who(), sizeof(TMass*) * n);
     }
     FreeStorage(cell);
-    cell.lanes = lanes;
-    cell.who = who;
-    cell.slot = slot;
+    cell.lanes = grown.lanes;
     cell.capacity = capacity;
+    grown.lanes = nullptr;
 }
 
 /// Moves the entries to the front, in order, and clears what is left behind.
 void Squeeze(GridCell& cell) {
     int to = 0;
     for (int from = 0; from < cell.size; ++from) {
-        TMass* m = cell.who[from];
+        TMass* m = cell.Who()[from];
         if (!m) continue;
         if (from != to) {
             const GridLanes& l = cell.lanes[from >> 2];
             const int k = from & 3;
             CellStore(cell, to, l.x[k], l.y[k], l.r[k], l.g[k]);
-            cell.who[to] = m;
-            cell.slot[to] = cell.slot[from];
-            if (gridPackedEntry && cell.slot[to] >= 0) {
-                gridPackedEntry[cell.slot[to]] = to;
+            cell.Who()[to] = m;
+            cell.Slots()[to] = cell.Slots()[from];
+            if (gridPackedEntry && cell.Slots()[to] >= 0) {
+                gridPackedEntry[cell.Slots()[to]] = to;
             } else {
                 m->gridSlot = to;
             }
@@ -66,7 +67,7 @@ void Squeeze(GridCell& cell) {
         ++to;
     }
     for (int e = to; e < cell.size; ++e) {
-        cell.who[e] = nullptr;
+        cell.Who()[e] = nullptr;
         cell.lanes[e >> 2].g[e & 3] = 0.0f;
     }
     cell.size = to;
@@ -91,6 +92,7 @@ GridCell::~GridCell() {
 
 std::vector<TMass*> GridCell::Masses() const {
     std::vector<TMass*> out;
+    TMass* const* who = Who();
     for (int e = 0; e < size; ++e) {
         if (who[e]) out.push_back(who[e]);
     }

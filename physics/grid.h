@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "mass.h"
 #include "physics.h"
 
 namespace sm::detail {
@@ -64,8 +65,8 @@ inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, fl
         GridMakeRoom(cell);
     }
     const int e = cell.size++;
-    cell.who[e] = who;
-    cell.slot[e] = slot;
+    cell.Who()[e] = who;
+    cell.Slots()[e] = slot;
     if (slot < 0) {
         ++gridForeign;
         const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -76,15 +77,44 @@ inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, fl
     return e;
 }
 
+/// Entries after which a re-registered mass slides the rest down instead of
+/// leaving a hole.
+constexpr int kSlideLimit = 4;
+
+/// Moves entry e to the end of its cell by sliding the few entries after it down one
+/// place: the others keep their order and no hole is left. The caller stores the
+/// moved entry's copy.
+inline void CellToEnd(GridCell& cell, int e) {
+    int* slots = cell.Slots();
+    TMass** who = cell.Who();
+    const int slot = slots[e];
+    TMass* mass = who[e];
+    const int last = cell.size - 1;
+    for (int k = e; k < last; ++k) {
+        const GridLanes& from = cell.lanes[(k + 1) >> 2];
+        const int f = (k + 1) & 3;
+        CellStore(cell, k, from.x[f], from.y[f], from.r[f], from.g[f]);
+        slots[k] = slots[k + 1];
+        who[k] = who[k + 1];
+        if (gridPackedEntry && slots[k] >= 0) {
+            gridPackedEntry[slots[k]] = k;
+        } else if (who[k]) {
+            who[k]->gridSlot = k;
+        }
+    }
+    slots[last] = slot;
+    who[last] = mass;
+}
+
 /// Leaves a hole at entry e (group 0: the neighbour test turns it away).
 inline void CellRemove(GridCell& cell, int e) {
-    if (cell.slot[e] < 0) --gridForeign;
-    cell.who[e] = nullptr;
-    cell.slot[e] = -1;
+    if (cell.Slots()[e] < 0) --gridForeign;
+    cell.Who()[e] = nullptr;
+    cell.Slots()[e] = -1;
     cell.lanes[e >> 2].g[e & 3] = 0.0f;
     if (e == cell.size - 1) {
         --cell.size;
-        while (cell.size > 0 && !cell.who[cell.size - 1]) {
+        while (cell.size > 0 && !cell.Who()[cell.size - 1]) {
             --cell.size;
             --cell.holes;
         }

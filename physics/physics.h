@@ -45,16 +45,17 @@ struct alignas(64) GridLanes {
 /// leaves leaves a hole (no mass, group 0) that is squeezed out later; the last
 /// entry is never a hole. Registering and leaving cost no allocation once the
 /// cell has grown to its working size.
-struct alignas(64) GridCell {
-    GridLanes* lanes = nullptr;  // capacity / 4 blocks
-    TMass** who = nullptr;       // capacity entries, null in holes
-    int* slot = nullptr;         // the mass's slot in the active-mass table, -1: none
-    int size = 0;                // entries in use, holes included
+struct GridCell {
+    /// One block of storage: capacity / 4 lane blocks, then capacity slots in the
+    /// active-mass table (-1: a mass the table does not hold), then capacity masses
+    /// (null in holes).
+    GridLanes* lanes = nullptr;
+    int size = 0;  // entries in use, holes included
     int holes = 0;
     int capacity = 0;
     /// The least and greatest coordinates among the copies, kept by the step for the
     /// pass whose number is reachPass.
-    uint64_t reachPass = 0;
+    uint32_t reachPass = 0;
     float reachMinX = 0, reachMaxX = 0, reachMinY = 0, reachMaxY = 0;
 
     GridCell() = default;
@@ -62,6 +63,8 @@ struct alignas(64) GridCell {
     GridCell& operator=(const GridCell&) = delete;
     ~GridCell();
 
+    int* Slots() const { return reinterpret_cast<int*>(lanes + capacity / 4); }
+    TMass** Who() const { return reinterpret_cast<TMass**>(Slots() + capacity); }
     /// The registered masses, front to back.
     std::vector<TMass*> Masses() const;
 };

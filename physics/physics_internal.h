@@ -45,9 +45,13 @@ inline void GridRegister(TMass& m, TPhysics& w) {
     m.gridx = gx;
     m.gridy = gy;
     const int slot = TableHolds(m) ? m.aIndex : -1;
-    // Already last in the same cell: removing and appending would change nothing.
-    if (m.gridlink == &cell && m.gridWorld == w.generation && m.gridSlot == cell.size - 1 &&
-        cell.slot[m.gridSlot] == slot) {
+    // Staying in the cell, near its end: the entries after it slide down instead.
+    if (m.gridlink == &cell && m.gridWorld == w.generation && !gridWalking &&
+        cell.size - 1 - m.gridSlot <= kSlideLimit && cell.Slots()[m.gridSlot] == slot) {
+        if (m.gridSlot != cell.size - 1) {
+            CellToEnd(cell, m.gridSlot);
+            m.gridSlot = cell.size - 1;
+        }
         if (slot >= 0) CellStore(cell, m.gridSlot, m.posX, m.posY, m.radius, m.colGroup);
         return;
     }
@@ -59,15 +63,19 @@ inline void GridRegister(TMass& m, TPhysics& w) {
 
 /// Brings the copy of m's numbers in its cell up to date (m registered in w).
 inline void GridRefresh(TMass& m, const TPhysics& w) {
-    if (m.gridlink && m.gridWorld == w.generation && m.gridlink->slot[m.gridSlot] >= 0) {
+    if (m.gridlink && m.gridWorld == w.generation && m.gridlink->Slots()[m.gridSlot] >= 0) {
         CellStore(*m.gridlink, m.gridSlot, m.posX, m.posY, m.radius, m.colGroup);
     }
 }
 
 /// Only m's position has changed since its copy was made.
 inline void GridMoved(TMass& m) {
-    if (m.gridlink->slot[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
+    if (m.gridlink->Slots()[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
 }
+
+/// Active-mass table size from which the step works on a packed copy of the masses
+/// (a small world is stepped where it lies); the results are the same either way.
+extern int stepPackFrom;
 
 /// What the step reads and writes of an active mass, packed: the step runs on a
 /// copy of these for every active mass when no code outside the library can run

@@ -22,6 +22,8 @@
 
 namespace sm {
 
+int detail::stepPackFrom = 1024;
+
 namespace {
 
 using detail::HotMass;
@@ -186,7 +188,7 @@ void CollideCell(GridCell& cell, TMass& m, Probe& probe) {
         int near = probe.Near(lanes);
         while (near) {
             const int k = __builtin_ctz(static_cast<unsigned>(near));
-            TMass& o = *cell.who[b * 4 + k];
+            TMass& o = *cell.Who()[b * 4 + k];
             const float g = o.colGroup;  // a foreign entry's copy says nothing
             if (g != 0.0f && g != m.colGroup && detail::CollideMasses(m, o)) {
                 detail::GridMoved(m);
@@ -205,7 +207,7 @@ void CollideCellDirect(GridCell& cell, TMass& m) {
     const float group = m.colGroup;
     detail::gridWalking = true;
     for (int e = 0; e < cell.size; ++e) {
-        TMass* o = cell.who[e];
+        TMass* o = cell.Who()[e];
         if (!o) continue;
         const float g = o->colGroup;
         if (g != 0.0f && g != group) detail::CollideMasses(m, *o);
@@ -284,11 +286,16 @@ struct PackedConstraint {
 /// passes it by. The bound holds for any float: subtraction keeps order, so an entry
 /// at least as far as the bound computes at least as far.
 struct Reach {
-    uint64_t pass = 0;
+    uint32_t pass = 0;
     bool usable = false;  // no NaN copy and no foreign entry anywhere
 
-    void Start() {
-        ++pass;
+    void Start(TPhysics& w) {
+        if (++pass == 0) {  // numbers wrapped: no cell may keep an old one
+            for (auto& column : w.shiftgrid) {
+                for (GridCell& c : column) c.reachPass = 0;
+            }
+            pass = 1;
+        }
         usable = detail::gridForeign == 0;
     }
     void Add(GridCell& c, float x, float y) {
@@ -396,7 +403,11 @@ inline GridCell& Place(TPhysics& w, Packed& p, int j, int& gx, int& gy) {
     gy = detail::GridCoord(h.posY, w.ratioy, w.gridsize);
     GridCell& cell = w.shiftgrid[gx][gy];
     p.reach.Add(cell, h.posX, h.posY);
-    if (p.cell[j] == &cell && p.entry[j] == cell.size - 1) {
+    if (p.cell[j] == &cell && cell.size - 1 - p.entry[j] <= detail::kSlideLimit) {
+        if (p.entry[j] != cell.size - 1) {
+            detail::CellToEnd(cell, p.entry[j]);
+            p.entry[j] = cell.size - 1;
+        }
         detail::CellStore(cell, p.entry[j], h.posX, h.posY, h.radius, p.group[j]);
         return cell;
     }
@@ -429,7 +440,7 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
         while (near) {
             const int k = __builtin_ctz(static_cast<unsigned>(near));
             const int e = b * 4 + k;
-            const int s = cell.slot[e];
+            const int s = cell.Slots()[e];
             bool touched = false;
             if (s >= 0) {
                 HotMass& o = p.hot[s];
@@ -445,7 +456,7 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
             } else {
                 // A mass the table does not hold: read it, and collide through the
                 // masses themselves.
-                TMass& o = *cell.who[e];
+                TMass& o = *cell.Who()[e];
                 TMass& m = *p.obj[j];
                 if (o.colGroup != 0.0f && o.colGroup != p.group[j]) {
                     Store(h, m);
@@ -483,7 +494,7 @@ void StepPacked(TPhysics& w, Packed& p) {
             detail::SatisfyPair(p.hot[c.a], p.hot[c.b], c.restLength, c.stiffness);
         }
         if (w.gridon) {
-            p.reach.Start();
+            p.reach.Start(w);
             for (int j = 0; j < n; ++j) {
                 if (!p.cell[j]) continue;
                 const float x = p.hot[j].posX, y = p.hot[j].posY;
@@ -556,7 +567,9 @@ int TPhysics::Update() {
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
-    if (!OutsideCodeMayRun()) {
+    // Copying pays once the masses outgrow the caches; a small world is stepped
+    // where it lies.
+    if (masses.count >= detail::stepPackFrom && !OutsideCodeMayRun()) {
         Packed& p = ThePack();
         PackMasses(*w, p);
         if (PackConstraints(p)) {

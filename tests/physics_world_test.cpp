@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "physics_fixture.h"
+#include "physics_internal.h"
 
 namespace sm::testing {
 namespace {
@@ -255,16 +256,23 @@ TEST_F(World, GridCellsStartAtWorldZeroWhateverTheBox) {
 TEST_F(World, APositionThatIsNoNumberIsStillMetThroughTheGrid) {
     // Such a mass files into the first column and no distance test turns it away, so
     // the first mass to have it among its neighbours takes it on, and passes it to the
-    // next one it meets. Nothing may skip it for being far.
+    // next one it meets. Nothing may skip it for being far, on either way of stepping.
     TPhysics::UseShiftedGrid(1);
-    TPhysics::SetGridSize(128);          // cells 16 wide
-    TMassPtr near = Active(20, 500);     // column 1
-    TMassPtr witness = Active(36, 500);  // column 2: apart from near, out of reach of column 0
-    TMassPtr wall = Active(4, 500);      // column 0, apart from near, filed before lost
-    TMassPtr lost = Active(std::nanf(""), 500);
-    TPhysics::Update();
-    EXPECT_TRUE(std::isnan(near->posX));
-    EXPECT_TRUE(std::isnan(witness->posX)) << "near met the lost mass before the witness";
+    TPhysics::SetGridSize(128);  // cells 16 wide
+    const int packFrom = detail::stepPackFrom;
+    for (int from : {0, 1 << 30}) {
+        SCOPED_TRACE(from ? "on the masses" : "on the packed copy");
+        detail::stepPackFrom = from;
+        TMassPtr near = Active(20, 500);     // column 1
+        TMassPtr witness = Active(36, 500);  // column 2: apart from near, out of reach of column 0
+        TMassPtr wall = Active(4, 500);      // column 0, apart from near, filed before lost
+        TMassPtr lost = Active(std::nanf(""), 500);
+        TPhysics::Update();
+        EXPECT_TRUE(std::isnan(near->posX));
+        EXPECT_TRUE(std::isnan(witness->posX)) << "near met the lost mass before the witness";
+        body.Clear();
+    }
+    detail::stepPackFrom = packFrom;
 }
 
 TEST_F(World, GridRegistrationFollowsActivation) {
