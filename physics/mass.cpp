@@ -214,7 +214,7 @@ int TMass::SubRef() {
 
 int TMass::AddToGrid() {
     if (TPhysics* w = currentWorld.get()) {
-        detail::GridRegister(*this, *w);
+        detail::GridRegister(*this, *w, detail::TableHolds(*this) ? aIndex : -1);
     } else {
         detail::GridForget(*this, nullptr);
     }

@@ -37,14 +37,14 @@ inline void GridForget(TMass& m, const TPhysics* live) {
     m.gridSlot = -1;
 }
 
-/// Re-registers m at the end of the cell of its present position.
-inline void GridRegister(TMass& m, TPhysics& w) {
+/// Re-registers m at the end of the cell of its present position; slot is m's
+/// slot in the active-mass table, -1 when the table does not hold it.
+inline void GridRegister(TMass& m, TPhysics& w, int slot) {
     const int gx = GridCoord(m.posX, w.ratiox, w.gridsize);
     const int gy = GridCoord(m.posY, w.ratioy, w.gridsize);
     GridCell& cell = w.shiftgrid[gx][gy];
     m.gridx = gx;
     m.gridy = gy;
-    const int slot = TableHolds(m) ? m.aIndex : -1;
     // Staying in the cell, near its end: the entries after it slide down instead.
     if (m.gridlink == &cell && m.gridWorld == w.generation && !gridWalking &&
         cell.size - 1 - m.gridSlot <= kSlideLimit && cell.Slots()[m.gridSlot] == slot) {
@@ -118,10 +118,10 @@ inline float ResolveMasses(M& a, M& o) {
     const float dy = a.posY - o.posY;
     float dist = std::sqrt(dx * dx + dy * dy);
     if (dist < 0.0001f) dist = 0.0001f;
-    const float nx = dx / dist;
-    const float ny = dy / dist;
     const float overlap = rsum - dist;
     if (overlap <= 0.0f) return 0.0f;
+    const float nx = dx / dist;
+    const float ny = dy / dist;
     const float fric = overlap * (a.friction + o.friction) * 0.5f;
 
     if (o.frozen) {

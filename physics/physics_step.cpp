@@ -216,7 +216,8 @@ void CollideCellDirect(GridCell& cell, TMass& m) {
 }
 
 void CollideGrid(TPhysics& w, TMass& m) {
-    detail::GridRegister(m, w);  // m has moved during this pass
+    // m has moved during this pass (and code run by its contacts may have let it go)
+    detail::GridRegister(m, w, detail::TableHolds(m) ? m.aIndex : -1);
     if (HookAny()) {
         ForNeighbourCells(w, m.gridx, m.gridy, [&](GridCell& c) { CollideCellDirect(c, m); });
         detail::gridCopiesStale = true;
@@ -243,7 +244,7 @@ void StepObjects(TPhysics& w) {
         TMass* m = masses.items[j].get();
         if (!m) continue;
         if (!m->frozen) Integrate(w, *m);
-        detail::GridRegister(*m, w);
+        detail::GridRegister(*m, w, j);
     }
     TColEvent::Flush();
     const int iterations = w.i;
