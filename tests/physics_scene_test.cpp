@@ -3,6 +3,7 @@
 // (a deliberate change of the step's results updates the hashes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +97,7 @@ enum class Twist {
     Obstacle,  // a mass the active table does not hold, registered in the grid
     BigMass,   // one mass far larger than the rest
     NanMass,   // one mass at a position that is not a number
+    Ramp,      // a filled zone on the floor
 };
 
 /// Runs the scene, optionally with a hook on the collision events (which makes the
@@ -110,6 +112,13 @@ Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
         rock->AddToGrid();
     } else if (twist == Twist::BigMass) {
         s.masses[30]->SetRadius(40);
+    }
+    TZonePtr ramp;
+    if (twist == Twist::Ramp) {
+        const float x = s.width * 0.3f, y = s.height;
+        ramp = TZone::Create(std::make_shared<std::vector<float>>(
+                                 std::vector<float>{x, y + 10, x + 300, y + 10, x + 300, y - 80}),
+                             TZone::FILL, 0.3f, -1, 2);
     }
     const int hook = hooked ? HookAdd(TColEvent::HookId(),
                                       [](int, const ObjectPtr& data, void*) { return data; })
@@ -129,6 +138,7 @@ Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
     }
     rock.reset();
     TPhysics::Free();
+    ramp.reset();
     detail::stepPackFrom = packFrom;
     return out;
 }
@@ -140,11 +150,9 @@ TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
     const struct {
         bool grid;
         Twist twist;
-    } cases[] = {{true, Twist::None},
-                 {true, Twist::Obstacle},
-                 {true, Twist::BigMass},
-                 {true, Twist::NanMass},
-                 {false, Twist::None}};
+    } cases[] = {{true, Twist::None},    {true, Twist::Obstacle}, {true, Twist::BigMass},
+                 {true, Twist::NanMass}, {true, Twist::Ramp},     {false, Twist::None},
+                 {false, Twist::Ramp}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.grid ? "grid on" : "grid off") << ", twist "
                                           << static_cast<int>(c.twist));
@@ -154,6 +162,11 @@ TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
         EXPECT_EQ(packed.hash, direct.hash);
         EXPECT_GT(packed.events.size(), 50u);
         EXPECT_EQ(packed.events, direct.events);
+        if (c.twist == Twist::Ramp) {
+            EXPECT_TRUE(std::any_of(packed.events.begin(), packed.events.end(), [](const auto& e) {
+                return std::get<0>(e) == TColEvent::MASS_ZONE;
+            })) << "the pile reached the ramp";
+        }
     }
 }
 
