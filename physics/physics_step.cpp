@@ -3,13 +3,13 @@
 // other masses.
 //
 // The step runs one of two ways, with the same arithmetic in the same order and so
-// the same bits. When no code outside the library can run during it (no hook on the
-// collision-event id, no zone response, no zone of a caller's own class, every
-// constrained mass in the active-mass table), it copies what it needs of every
-// active mass into a packed array, works there, and writes the masses back at the
-// end: the masses a contact touches are then a few bytes apart instead of a few
-// hundred, which is most of the cost of a crowded world. Otherwise it works on the
-// masses themselves.
+// the same bits. In a world of a thousand masses or more, when no code outside the
+// library can run during the step (no hook on the collision-event id, no zone
+// response, no zone of a caller's own class) and every constrained mass is in the
+// active-mass table, it copies what it needs of every active mass into a packed
+// array, works there, and writes the masses back at the end: the masses a contact
+// touches are then a few bytes apart instead of a few hundred, which is most of the
+// cost of a crowded world. Otherwise it works on the masses themselves.
 #include <cmath>
 #include <typeinfo>
 #include <vector>
