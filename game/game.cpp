@@ -266,13 +266,17 @@ GameResult GameRun(const GameOptions& options) {
 
     if (replaying) sm::InputSetExternal(false);
     sm::ClockClearOverride();
+    GameShutDown();
+    return result;
+}
+
+void GameShutDown() {
     blob.reset();
     level.reset();
     faceImage.reset();
     sphereImage.reset();
     sm::TPhysics::Free();
     sm::GfxClose();
-    return result;
 }
 
 }  // namespace orb

@@ -68,5 +68,8 @@ int GameMain(int argc, char** argv);
 bool GameSetup();
 /// One frame of play: update, step, finish test, camera, drawing, HUD, present.
 void GameFrame();
+/// Lets go of what GameSetup built (blob, level, images, world) and closes the
+/// graphics, before the library's tables go at exit.
+void GameShutDown();
 
 }  // namespace orb

@@ -293,8 +293,7 @@ namespace detail {
 void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force) {
     EventState& s = Resolved();
     if (HookAny() && HookHas(s.hookId)) {
-        // Hooks see every contact as an event object, and may move any mass.
-        gridCopiesStale = true;
+        // Hooks see every contact as an event object.
         TMassPtr m = std::static_pointer_cast<TMass>(mass->weak_from_this().lock());
         ObjectPtr o = other ? other->weak_from_this().lock() : nullptr;
         TColEvent::Emit(TColEvent::Create(m, o, x, y, force));

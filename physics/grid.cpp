@@ -11,7 +11,6 @@ namespace detail {
 
 int* gridPackedEntry = nullptr;
 bool gridWalking = false;
-bool gridCopiesStale = false;
 int gridForeign = 0;
 
 namespace {
@@ -50,20 +49,8 @@ void Resize(GridCell& cell, int capacity) {
 void Squeeze(GridCell& cell) {
     int to = 0;
     for (int from = 0; from < cell.size; ++from) {
-        TMass* m = cell.Who()[from];
-        if (!m) continue;
-        if (from != to) {
-            const GridLanes& l = cell.lanes[from >> 2];
-            const int k = from & 3;
-            CellStore(cell, to, l.x[k], l.y[k], l.r[k], l.g[k]);
-            cell.Who()[to] = m;
-            cell.Slots()[to] = cell.Slots()[from];
-            if (gridPackedEntry && cell.Slots()[to] >= 0) {
-                gridPackedEntry[cell.Slots()[to]] = to;
-            } else {
-                m->gridSlot = to;
-            }
-        }
+        if (!cell.Who()[from]) continue;
+        if (from != to) CellShift(cell, from, to);
         ++to;
     }
     for (int e = to; e < cell.size; ++e) {

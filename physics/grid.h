@@ -26,10 +26,6 @@ extern bool gridWalking;
 /// Entries of masses the active-mass table does not hold, in every world's cells.
 extern int gridForeign;
 
-/// Set when code outside the library (a collision-event hook, a zone response) may
-/// have moved masses behind the cells' copies.
-extern bool gridCopiesStale;
-
 /// Room for one more entry at the end of a cell, and fewer lanes to test: holes are
 /// squeezed out once they fill a block and a quarter of the cell; otherwise the
 /// storage doubles (only doubles while walking).
@@ -77,6 +73,21 @@ inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, fl
     return e;
 }
 
+/// Copies entry from over entry to (copy, slot, mass) and tells the mass, or the
+/// step's packed record of it, where its registration now is.
+inline void CellShift(GridCell& cell, int from, int to) {
+    const GridLanes& l = cell.lanes[from >> 2];
+    const int k = from & 3;
+    CellStore(cell, to, l.x[k], l.y[k], l.r[k], l.g[k]);
+    const int slot = cell.Slots()[to] = cell.Slots()[from];
+    TMass* m = cell.Who()[to] = cell.Who()[from];
+    if (gridPackedEntry && slot >= 0) {
+        gridPackedEntry[slot] = to;
+    } else if (m) {
+        m->gridSlot = to;
+    }
+}
+
 /// Entries after which a re-registered mass slides the rest down instead of
 /// leaving a hole.
 constexpr int kSlideLimit = 4;
@@ -85,25 +96,12 @@ constexpr int kSlideLimit = 4;
 /// place: the others keep their order and no hole is left. The caller stores the
 /// moved entry's copy.
 inline void CellToEnd(GridCell& cell, int e) {
-    int* slots = cell.Slots();
-    TMass** who = cell.Who();
-    const int slot = slots[e];
-    TMass* mass = who[e];
+    const int slot = cell.Slots()[e];
+    TMass* mass = cell.Who()[e];
     const int last = cell.size - 1;
-    for (int k = e; k < last; ++k) {
-        const GridLanes& from = cell.lanes[(k + 1) >> 2];
-        const int f = (k + 1) & 3;
-        CellStore(cell, k, from.x[f], from.y[f], from.r[f], from.g[f]);
-        slots[k] = slots[k + 1];
-        who[k] = who[k + 1];
-        if (gridPackedEntry && slots[k] >= 0) {
-            gridPackedEntry[slots[k]] = k;
-        } else if (who[k]) {
-            who[k]->gridSlot = k;
-        }
-    }
-    slots[last] = slot;
-    who[last] = mass;
+    for (int k = e; k < last; ++k) CellShift(cell, k + 1, k);
+    cell.Slots()[last] = slot;
+    cell.Who()[last] = mass;
 }
 
 /// Leaves a hole at entry e (group 0: the neighbour test turns it away).

@@ -57,39 +57,39 @@ inline void BoxFriction(float pos, float& oldPos, float depth, float massFrictio
     }
 }
 
+/// Holds one coordinate of a mass of radius r between lo + r and hi - r: true, with
+/// the wall's coordinate and the depth, when it was beyond one of them. A mass
+/// exactly there is not in contact.
+inline bool OffWall(float& pos, float lo, float hi, float r, float& wall, float& depth) {
+    const float low = lo + r;
+    if (pos < low) {
+        depth = low - pos;
+        pos = low;
+        wall = lo;
+        return true;
+    }
+    const float high = hi - r;
+    if (pos > high) {
+        depth = pos - high;
+        pos = high;
+        wall = hi;
+        return true;
+    }
+    return false;
+}
+
 /// Holds m inside the box. Only the position across a wall is corrected, so the
 /// mass comes to rest against it instead of bouncing.
 template <class Events, class M>
 inline void KeepInBox(TPhysics& w, M& m, TMass* who) {
-    const float left = w.boundsMinX + m.radius;
-    if (m.posX < left) {
-        const float depth = left - m.posX;
-        m.posX = left;
-        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, w.boundsMinX, m.posY, depth);
+    float wall, depth;
+    if (OffWall(m.posX, w.boundsMinX, w.boundsMaxX, m.radius, wall, depth)) {
+        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, wall, m.posY, depth);
         BoxFriction(m.posY, m.oldPosY, depth, m.friction, w.friction);
-    } else {
-        const float right = w.boundsMaxX - m.radius;
-        if (m.posX > right) {
-            const float depth = m.posX - right;
-            m.posX = right;
-            Events::Contact(who, &w, TColEvent::MASS_BOUNDS, w.boundsMaxX, m.posY, depth);
-            BoxFriction(m.posY, m.oldPosY, depth, m.friction, w.friction);
-        }
     }
-    const float top = w.boundsMinY + m.radius;
-    if (m.posY < top) {
-        const float depth = top - m.posY;
-        m.posY = top;
-        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, w.boundsMinY, depth);
+    if (OffWall(m.posY, w.boundsMinY, w.boundsMaxY, m.radius, wall, depth)) {
+        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, wall, depth);
         BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
-    } else {
-        const float bottom = w.boundsMaxY - m.radius;
-        if (m.posY > bottom) {
-            const float depth = m.posY - bottom;
-            m.posY = bottom;
-            Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, w.boundsMaxY, depth);
-            BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
-        }
     }
 }
 
@@ -171,13 +171,17 @@ inline void ForNeighbourCells(TPhysics& w, int gx, int gy, Visit visit) {
 // ---------------------------------------------------------------------------
 // The step on the masses themselves.
 
+/// Set when code outside the library (a collision-event hook, a zone response) may
+/// have moved masses behind the cells' copies.
+bool copiesStale = false;
+
 /// Copies every active mass's numbers into its cell.
 void RefreshCopies(const TPhysics& w) {
     const int count = masses.count;
     for (int j = 0; j < count; ++j) {
         if (TMass* m = masses.items[j].get()) detail::GridRefresh(*m, w);
     }
-    detail::gridCopiesStale = false;
+    copiesStale = false;
 }
 
 /// One cell front to back, four entries at a time from the copies. After a contact
@@ -220,10 +224,10 @@ void CollideGrid(TPhysics& w, TMass& m) {
     detail::GridRegister(m, w, detail::TableHolds(m) ? m.aIndex : -1);
     if (HookAny()) {
         ForNeighbourCells(w, m.gridx, m.gridy, [&](GridCell& c) { CollideCellDirect(c, m); });
-        detail::gridCopiesStale = true;
+        copiesStale = true;
         return;
     }
-    if (detail::gridCopiesStale) RefreshCopies(w);
+    if (copiesStale) RefreshCopies(w);
     Probe probe(m.posX, m.posY, m.radius, m.colGroup);
     ForNeighbourCells(w, m.gridx, m.gridy, [&](GridCell& c) { CollideCell(c, m, probe); });
 }
@@ -258,11 +262,12 @@ void StepObjects(TPhysics& w) {
         for (int j = 0; j < count; ++j) {
             TMass* m = masses.items[j].get();
             if (!m) continue;
+            if (HookAny()) copiesStale = true;  // the box's events run the hooks
             KeepInBox<Raised>(w, *m, m);
             if (m->colGroup == 0.0f) continue;
             if (!m->frozen && zones.count > 0) {
                 CollideZones(*m);
-                detail::gridCopiesStale = true;  // a response may have moved any mass
+                copiesStale = true;  // a response may have moved any mass
             }
             if (w.gridon) {
                 CollideGrid(w, *m);
@@ -432,6 +437,17 @@ inline void Load(HotMass& h, const TMass& m) {
     h.oldPosY = m.oldPosY;
 }
 
+/// Slot j against slot k of the packed copy; true when they touched.
+inline bool CollidePacked(Packed& p, int j, int k) {
+    HotMass& h = p.hot[j];
+    HotMass& o = p.hot[k];
+    const float overlap = detail::ResolveMasses(h, o);
+    if (overlap == 0.0f) return false;
+    detail::StepContact(p.obj[j], p.obj[k], TColEvent::MASS_MASS, (h.posX + o.posX) * 0.5f,
+                        (h.posY + o.posY) * 0.5f, overlap);
+    return true;
+}
+
 /// One cell front to back for slot j, four entries at a time.
 void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
     HotMass& h = p.hot[j];
@@ -444,15 +460,10 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
             const int s = cell.Slots()[e];
             bool touched = false;
             if (s >= 0) {
-                HotMass& o = p.hot[s];
-                const float overlap = detail::ResolveMasses(h, o);
-                if (overlap != 0.0f) {
-                    detail::StepContact(p.obj[j], p.obj[s], TColEvent::MASS_MASS,
-                                        (h.posX + o.posX) * 0.5f, (h.posY + o.posY) * 0.5f,
-                                        overlap);
-                    detail::CellMoved(cell, e, o.posX, o.posY);
-                    p.reach.Add(cell, o.posX, o.posY);
-                    touched = true;
+                touched = CollidePacked(p, j, s);
+                if (touched) {
+                    detail::CellMoved(cell, e, p.hot[s].posX, p.hot[s].posY);
+                    p.reach.Add(cell, p.hot[s].posX, p.hot[s].posY);
                 }
             } else {
                 // A mass the table does not hold: read it, and collide through the
@@ -518,29 +529,18 @@ void StepPacked(TPhysics& w, Packed& p) {
             if (w.gridon) {
                 Place(w, p, j, gx, gy);  // m has moved during this pass
                 Probe probe(h.posX, h.posY, h.radius, group);
-                const int last = w.gridsize - 1;
-                const int x0 = gx > 0 ? gx - 1 : 0, x1 = gx < last ? gx + 1 : last;
-                const int y0 = gy > 0 ? gy - 1 : 0, y1 = gy < last ? gy + 1 : last;
-                for (int cx = x0; cx <= x1; ++cx) {
-                    for (int cy = y0; cy <= y1; ++cy) {
-                        // m moves with every contact: the reach is asked cell by cell.
-                        GridCell& c = w.shiftgrid[cx][cy];
-                        if (p.reach.usable &&
-                            p.reach.Beyond(c, h.posX, h.posY, h.radius + p.radiusMax)) {
-                            continue;
-                        }
-                        CollideCellPacked(c, p, j, probe);
+                ForNeighbourCells(w, gx, gy, [&](GridCell& c) {
+                    // m moves with every contact: the reach is asked cell by cell.
+                    if (p.reach.usable &&
+                        p.reach.Beyond(c, h.posX, h.posY, h.radius + p.radiusMax)) {
+                        return;
                     }
-                }
+                    CollideCellPacked(c, p, j, probe);
+                });
             } else {
                 for (int k = j + 1; k < n; ++k) {
                     const float g = p.group[k];
-                    if (g == 0.0f || g == group) continue;
-                    HotMass& o = p.hot[k];
-                    const float overlap = detail::ResolveMasses(h, o);
-                    if (overlap == 0.0f) continue;
-                    detail::StepContact(m, p.obj[k], TColEvent::MASS_MASS, (h.posX + o.posX) * 0.5f,
-                                        (h.posY + o.posY) * 0.5f, overlap);
+                    if (g != 0.0f && g != group) CollidePacked(p, j, k);
                 }
             }
         }

@@ -35,14 +35,7 @@ protected:
         sm::headless::ClearPrims();
     }
 
-    void TearDown() override {
-        orb::blob.reset();
-        orb::level.reset();
-        orb::faceImage.reset();
-        orb::sphereImage.reset();
-        sm::TPhysics::Free();
-        sm::GfxClose();
-    }
+    void TearDown() override { orb::GameShutDown(); }
 
     /// The primitives of one kind recorded so far.
     static std::vector<sm::headless::Prim> PrimsOf(sm::headless::PrimKind kind) {

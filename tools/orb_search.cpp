@@ -76,14 +76,7 @@ struct Sim {
     }
 
     // The game's globals go before the library's tables are destroyed at exit.
-    ~Sim() {
-        orb::blob.reset();
-        orb::level.reset();
-        orb::faceImage.reset();
-        orb::sphereImage.reset();
-        sm::TPhysics::Free();
-        sm::GfxClose();
-    }
+    ~Sim() { orb::GameShutDown(); }
 };
 
 // Everything the simulation carries from one frame to the next while no reset
