@@ -34,10 +34,13 @@ void GridMakeRoom(GridCell& cell);
 /// Grid column or row of a coordinate: the grid starts at world 0 whatever the box,
 /// and everything beyond either end lands in the first or last cell.
 inline int GridCoord(float pos, float ratio, int size) {
-    const float c = std::floor(pos * ratio);
-    if (!(c > 0.0f)) return 0;  // NaN included
-    if (c >= static_cast<float>(size - 1)) return size - 1;
-    return static_cast<int>(c);
+    // The floor of v, clamped; written without floor, which is a library call on
+    // plain x86-64. floor(v) > 0 exactly when v >= 1, floor(v) >= n exactly when
+    // v >= n for a whole n, and in between truncation is the floor.
+    const float v = pos * ratio;
+    if (!(v >= 1.0f)) return 0;  // NaN included
+    if (v >= static_cast<float>(size - 1)) return size - 1;
+    return static_cast<int>(v);
 }
 
 inline void CellStore(GridCell& cell, int e, float x, float y, float r, float g) {

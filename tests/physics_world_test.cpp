@@ -1,6 +1,7 @@
 // The world: creation, settings, slot tables, and the step against the box, the
 // grid and the collision groups.
 #include <cmath>
+#include <limits>
 
 #include "physics_fixture.h"
 #include "physics_internal.h"
@@ -251,6 +252,24 @@ TEST_F(World, GridCellsStartAtWorldZeroWhateverTheBox) {
     // Column 0 lists its masses in registration order.
     const std::vector<TMass*> column0 = {all[0].get(), all[1].get(), all[2].get(), all[3].get()};
     EXPECT_EQ(currentWorld->shiftgrid[0][0].Masses(), column0);
+}
+
+TEST(GridCoord, IsTheClampedFloorForEveryKindOfFloat) {
+    const auto byFloor = [](float v, int size) {
+        const float c = std::floor(v);
+        if (!(c > 0.0f)) return 0;
+        if (c >= static_cast<float>(size - 1)) return size - 1;
+        return static_cast<int>(c);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float below1 = std::nextafter(1.0f, 0.0f), below7 = std::nextafter(7.0f, 0.0f);
+    const float values[] = {-inf, -1e30f, -1.5f, -0.0f, 0.0f, 1e-45f, 0.5f, below1, 1.0f,
+                            1.5f, 6.5f, below7, 7.0f, 7.5f, 1e30f, inf, std::nanf("")};
+    for (int size : {1, 2, 8, 128}) {
+        for (float v : values) {
+            EXPECT_EQ(detail::GridCoord(v, 1.0f, size), byFloor(v, size)) << v << " of " << size;
+        }
+    }
 }
 
 TEST_F(World, APositionThatIsNoNumberIsStillMetThroughTheGrid) {
