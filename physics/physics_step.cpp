@@ -126,16 +126,18 @@ struct Probe {
         x = _mm_set1_ps(px);
         y = _mm_set1_ps(py);
     }
-    int Near(const GridLanes& l) const {
+    /// Four entries from four arrays of copies.
+    int Near(const float* ox, const float* oy, const float* oradius, const float* ogroup) const {
         const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        const __m128 rsum = _mm_add_ps(r, _mm_load_ps(l.r));
-        const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_load_ps(l.x), x), abs);
-        const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_load_ps(l.y), y), abs);
+        const __m128 rsum = _mm_add_ps(r, _mm_loadu_ps(oradius));
+        const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(ox), x), abs);
+        const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(oy), y), abs);
         const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(dx, rsum), _mm_cmpgt_ps(dy, rsum));
-        const __m128 og = _mm_load_ps(l.g);
+        const __m128 og = _mm_loadu_ps(ogroup);
         const __m128 other = _mm_and_ps(_mm_cmpneq_ps(og, _mm_setzero_ps()), _mm_cmpneq_ps(og, g));
         return _mm_movemask_ps(_mm_andnot_ps(apart, other));
     }
+    int Near(const GridLanes& l) const { return Near(l.x, l.y, l.r, l.g); }
 };
 #else
 struct Probe {
@@ -145,15 +147,16 @@ struct Probe {
         x = px;
         y = py;
     }
-    int Near(const GridLanes& l) const {
+    int Near(const float* ox, const float* oy, const float* oradius, const float* ogroup) const {
         int mask = 0;
         for (int k = 0; k < 4; ++k) {
-            const float rsum = r + l.r[k];
-            const bool apart = std::fabs(l.x[k] - x) > rsum || std::fabs(l.y[k] - y) > rsum;
-            if (!apart && l.g[k] != 0.0f && l.g[k] != g) mask |= 1 << k;
+            const float rsum = r + oradius[k];
+            const bool apart = std::fabs(ox[k] - x) > rsum || std::fabs(oy[k] - y) > rsum;
+            if (!apart && ogroup[k] != 0.0f && ogroup[k] != g) mask |= 1 << k;
         }
         return mask;
     }
+    int Near(const GridLanes& l) const { return Near(l.x, l.y, l.r, l.g); }
 };
 #endif
 
@@ -335,6 +338,9 @@ struct Packed {
     std::vector<PackedConstraint> constraints;
     float radiusMax = 0;  // NaN when a radius is
     Reach reach;
+    /// With the grid off: position, radius and group of every slot side by side,
+    /// padded with empty slots to whole blocks of four, for the all-pairs test.
+    std::vector<float> allX, allY, allRadius, allGroup;
 };
 
 Packed& ThePack() {
@@ -487,6 +493,47 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
     }
 }
 
+/// Copies every slot's radius and group for the all-pairs test (fixed for the step).
+void SpreadAll(Packed& p) {
+    const size_t n = p.obj.size(), padded = (n + 3) & ~size_t{3};
+    p.allX.assign(padded, 0.0f);
+    p.allY.assign(padded, 0.0f);
+    p.allRadius.assign(padded, 0.0f);
+    p.allGroup.assign(padded, 0.0f);
+    for (size_t j = 0; j < n; ++j) {
+        if (!p.obj[j]) continue;
+        p.allRadius[j] = p.hot[j].radius;
+        p.allGroup[j] = p.group[j];
+    }
+}
+
+/// Slot j against every later slot, four at a time: each unordered pair once per
+/// pass. Only later slots' copies are read, and a contact moves slot j and a later
+/// one, so only the later one's copy is brought up to date.
+void CollideLaterPacked(Packed& p, int j, Probe& probe) {
+    HotMass& h = p.hot[j];
+    const int padded = static_cast<int>(p.allGroup.size());
+    const int first = (j + 1) & ~3;
+    for (int b = first; b < padded; b += 4) {
+        const auto near4 = [&] {
+            return probe.Near(&p.allX[b], &p.allY[b], &p.allRadius[b], &p.allGroup[b]);
+        };
+        int near = near4();
+        if (b == first) near &= -(1 << (j + 1 - b));  // slots after j only
+        while (near) {
+            const int k = __builtin_ctz(static_cast<unsigned>(near));
+            const int s = b + k;
+            if (CollidePacked(p, j, s)) {
+                p.allX[s] = p.hot[s].posX;
+                p.allY[s] = p.hot[s].posY;
+                probe.Moved(h.posX, h.posY);
+                near = near4();
+            }
+            near &= -(2 << k);  // lanes after k
+        }
+    }
+}
+
 void StepPacked(TPhysics& w, Packed& p) {
     const int n = static_cast<int>(p.obj.size());
     // From here until the masses are written back, squeezing a cell moves the
@@ -499,6 +546,7 @@ void StepPacked(TPhysics& w, Packed& p) {
         Place(w, p, j, gx, gy);
     }
     TColEvent::Flush();
+    if (!w.gridon) SpreadAll(p);
 
     const int iterations = w.i;
     for (int it = 0; it < iterations; ++it) {
@@ -512,6 +560,11 @@ void StepPacked(TPhysics& w, Packed& p) {
                 const float x = p.hot[j].posX, y = p.hot[j].posY;
                 detail::CellMoved(*p.cell[j], p.entry[j], x, y);
                 p.reach.Add(*p.cell[j], x, y);
+            }
+        } else {
+            for (int j = 0; j < n; ++j) {
+                p.allX[j] = p.hot[j].posX;
+                p.allY[j] = p.hot[j].posY;
             }
         }
         for (int j = 0; j < n; ++j) {
@@ -538,10 +591,8 @@ void StepPacked(TPhysics& w, Packed& p) {
                     CollideCellPacked(c, p, j, probe);
                 });
             } else {
-                for (int k = j + 1; k < n; ++k) {
-                    const float g = p.group[k];
-                    if (g != 0.0f && g != group) CollidePacked(p, j, k);
-                }
+                Probe probe(h.posX, h.posY, h.radius, group);
+                CollideLaterPacked(p, j, probe);
             }
         }
     }

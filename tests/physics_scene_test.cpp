@@ -94,7 +94,7 @@ struct Outcome {
 /// What is added to the scene to take the step off its common path.
 enum class Twist {
     None,
-    Obstacle,  // a mass the active table does not hold, registered in the grid
+    Obstacle,  // a heavy mass: with the grid, registered but not in the active table
     BigMass,   // one mass far larger than the rest
     NanMass,   // one mass at a position that is not a number
     Ramp,      // a filled zone on the floor
@@ -109,7 +109,13 @@ Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
     TMassPtr rock;
     if (twist == Twist::Obstacle) {
         rock = TMass::Create(s.width * 0.5f, s.height - 30, 50, 12, 0.5f, 999);
-        rock->AddToGrid();
+        // Without the grid only the table's masses meet: there the rock is one of
+        // them, and the odd slot leaves the last block of four part-filled.
+        if (grid) {
+            rock->AddToGrid();
+        } else {
+            rock->AddRef();
+        }
     } else if (twist == Twist::BigMass) {
         s.masses[30]->SetRadius(40);
     }
@@ -146,12 +152,12 @@ Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
 TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
     HostStart(HOST_BACKEND_HEADLESS);
     LibraryStart();
-    // Only the grid sees a registered mass the table does not hold.
     const struct {
         bool grid;
         Twist twist;
     } cases[] = {{true, Twist::None},    {true, Twist::Obstacle}, {true, Twist::BigMass},
                  {true, Twist::NanMass}, {true, Twist::Ramp},     {false, Twist::None},
+                 {false, Twist::Obstacle}, {false, Twist::BigMass}, {false, Twist::NanMass},
                  {false, Twist::Ramp}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.grid ? "grid on" : "grid off") << ", twist "
