@@ -73,9 +73,15 @@ inline void GridMoved(TMass& m) {
     if (m.gridlink->Slots()[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
 }
 
-/// Active-mass table size from which the step works on a packed copy of the masses
-/// (a small world is stepped where it lies); the results are the same either way.
-extern int stepPackFrom;
+/// Active-mass table sizes from which the step works on a packed copy of the masses
+/// (a smaller world is stepped where it lies); the results are the same either way.
+/// With the grid the copy pays once the masses outgrow the caches; without it the
+/// all-pairs test reads the copy four masses at a time, which pays almost at once.
+struct PackFrom {
+    int grid = 1024;
+    int allPairs = 32;
+};
+extern PackFrom stepPackFrom;
 
 /// What the step reads and writes of an active mass, packed: the step runs on a
 /// copy of these for every active mass when no code outside the library can run

@@ -22,7 +22,7 @@
 
 namespace sm {
 
-int detail::stepPackFrom = 1024;
+detail::PackFrom detail::stepPackFrom;
 
 namespace {
 
@@ -619,9 +619,8 @@ int TPhysics::Update() {
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
-    // Copying pays once the masses outgrow the caches; a small world is stepped
-    // where it lies.
-    if (masses.count >= detail::stepPackFrom && !OutsideCodeMayRun()) {
+    const int packFrom = w->gridon ? detail::stepPackFrom.grid : detail::stepPackFrom.allPairs;
+    if (masses.count >= packFrom && !OutsideCodeMayRun()) {
         Packed& p = ThePack();
         PackMasses(*w, p);
         if (PackConstraints(p)) {

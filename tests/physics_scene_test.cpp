@@ -103,8 +103,8 @@ enum class Twist {
 /// Runs the scene, optionally with a hook on the collision events (which makes the
 /// step work on the masses themselves rather than on its packed copy).
 Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
-    const int packFrom = detail::stepPackFrom;
-    detail::stepPackFrom = 0;  // packed whenever it may be, however small the world
+    const detail::PackFrom packFrom = detail::stepPackFrom;
+    detail::stepPackFrom = {0, 0};  // packed whenever it may be, however small the world
     scenes::SoftRings s(rings, grid);
     TMassPtr rock;
     if (twist == Twist::Obstacle) {

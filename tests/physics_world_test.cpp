@@ -278,10 +278,10 @@ TEST_F(World, APositionThatIsNoNumberIsStillMetThroughTheGrid) {
     // next one it meets. Nothing may skip it for being far, on either way of stepping.
     TPhysics::UseShiftedGrid(1);
     TPhysics::SetGridSize(128);  // cells 16 wide
-    const int packFrom = detail::stepPackFrom;
+    const detail::PackFrom packFrom = detail::stepPackFrom;
     for (int from : {0, 1 << 30}) {
         SCOPED_TRACE(from ? "on the masses" : "on the packed copy");
-        detail::stepPackFrom = from;
+        detail::stepPackFrom = {from, from};
         TMassPtr near = Active(20, 500);     // column 1
         TMassPtr witness = Active(36, 500);  // column 2: apart from near, out of reach of column 0
         TMassPtr wall = Active(4, 500);      // column 0, apart from near, filed before lost
