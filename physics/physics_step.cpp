@@ -339,7 +339,7 @@ struct Packed {
     float radiusMax = 0;  // NaN when a radius is
     Reach reach;
     /// With the grid off: position, radius and group of every slot side by side,
-    /// padded with empty slots to whole blocks of four, for the all-pairs test.
+    /// padded with empty slots to whole runs, for the all-pairs test.
     std::vector<float> allX, allY, allRadius, allGroup;
 };
 
@@ -493,9 +493,13 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
     }
 }
 
+/// Slots the all-pairs test takes at a time (whole blocks of four): most runs hold
+/// nothing near, and one test of their joined lanes passes them by.
+constexpr int kAllRun = 16;
+
 /// Copies every slot's radius and group for the all-pairs test (fixed for the step).
 void SpreadAll(Packed& p) {
-    const size_t n = p.obj.size(), padded = (n + 3) & ~size_t{3};
+    const size_t n = p.obj.size(), padded = (n + kAllRun - 1) / kAllRun * kAllRun;
     p.allX.assign(padded, 0.0f);
     p.allY.assign(padded, 0.0f);
     p.allRadius.assign(padded, 0.0f);
@@ -513,23 +517,30 @@ void SpreadAll(Packed& p) {
 void CollideLaterPacked(Packed& p, int j, Probe& probe) {
     HotMass& h = p.hot[j];
     const int padded = static_cast<int>(p.allGroup.size());
-    const int first = (j + 1) & ~3;
-    for (int b = first; b < padded; b += 4) {
-        const auto near4 = [&] {
-            return probe.Near(&p.allX[b], &p.allY[b], &p.allRadius[b], &p.allGroup[b]);
+    const int first = (j + 1) & -kAllRun;
+    for (int b = first; b < padded; b += kAllRun) {
+        const auto nearRun = [&] {
+            unsigned near = 0;
+            for (int q = 0; q < kAllRun; q += 4) {
+                const int e = b + q;
+                near |= static_cast<unsigned>(probe.Near(&p.allX[e], &p.allY[e],
+                                                         &p.allRadius[e], &p.allGroup[e]))
+                        << q;
+            }
+            return near;
         };
-        int near = near4();
-        if (b == first) near &= -(1 << (j + 1 - b));  // slots after j only
+        unsigned near = nearRun();
+        if (b == first) near &= ~0u << (j + 1 - b);  // slots after j only
         while (near) {
-            const int k = __builtin_ctz(static_cast<unsigned>(near));
+            const int k = __builtin_ctz(near);
             const int s = b + k;
             if (CollidePacked(p, j, s)) {
                 p.allX[s] = p.hot[s].posX;
                 p.allY[s] = p.hot[s].posY;
                 probe.Moved(h.posX, h.posY);
-                near = near4();
+                near = nearRun();
             }
-            near &= -(2 << k);  // lanes after k
+            near &= ~1u << k;  // slots after s
         }
     }
 }
