@@ -63,7 +63,9 @@ struct GridCell {
     GridCell& operator=(const GridCell&) = delete;
     ~GridCell();
 
-    int* Slots() const { return reinterpret_cast<int*>(lanes + static_cast<unsigned>(capacity) / 4); }
+    int* Slots() const {
+        return reinterpret_cast<int*>(lanes + static_cast<unsigned>(capacity) / 4);
+    }
     TMass** Who() const { return reinterpret_cast<TMass**>(Slots() + capacity); }
     /// The registered masses, front to back.
     std::vector<TMass*> Masses() const;

@@ -523,8 +523,8 @@ void CollideLaterPacked(Packed& p, int j, Probe& probe) {
             unsigned near = 0;
             for (int q = 0; q < kAllRun; q += 4) {
                 const int e = b + q;
-                near |= static_cast<unsigned>(probe.Near(&p.allX[e], &p.allY[e],
-                                                         &p.allRadius[e], &p.allGroup[e]))
+                near |= static_cast<unsigned>(
+                            probe.Near(&p.allX[e], &p.allY[e], &p.allRadius[e], &p.allGroup[e]))
                         << q;
             }
             return near;

@@ -155,8 +155,8 @@ TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
     const struct {
         bool grid;
         Twist twist;
-    } cases[] = {{true, Twist::None},    {true, Twist::Obstacle}, {true, Twist::BigMass},
-                 {true, Twist::NanMass}, {true, Twist::Ramp},     {false, Twist::None},
+    } cases[] = {{true, Twist::None},      {true, Twist::Obstacle}, {true, Twist::BigMass},
+                 {true, Twist::NanMass},   {true, Twist::Ramp},     {false, Twist::None},
                  {false, Twist::Obstacle}, {false, Twist::BigMass}, {false, Twist::NanMass},
                  {false, Twist::Ramp}};
     for (const auto& c : cases) {

@@ -263,8 +263,8 @@ TEST(GridCoord, IsTheClampedFloorForEveryKindOfFloat) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const float below1 = std::nextafter(1.0f, 0.0f), below7 = std::nextafter(7.0f, 0.0f);
-    const float values[] = {-inf, -1e30f, -1.5f, -0.0f, 0.0f, 1e-45f, 0.5f, below1, 1.0f,
-                            1.5f, 6.5f, below7, 7.0f, 7.5f, 1e30f, inf, std::nanf("")};
+    const float values[] = {-inf, -1e30f, -1.5f,  -0.0f, 0.0f, 1e-45f, 0.5f, below1,       1.0f,
+                            1.5f, 6.5f,   below7, 7.0f,  7.5f, 1e30f,  inf,  std::nanf("")};
     for (int size : {1, 2, 8, 128}) {
         for (float v : values) {
             EXPECT_EQ(detail::GridCoord(v, 1.0f, size), byFloor(v, size)) << v << " of " << size;
