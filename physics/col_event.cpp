@@ -212,8 +212,7 @@ const TColEventPtr& Materialize(EventState& s, Record& rec) {
 
 template <class T>
 bool HeldBy(const SlotTable<T>& table, const T* obj) {
-    const int slot = obj->aIndex;
-    return slot >= 0 && slot < table.count && table.items[slot].get() == obj;
+    return table.Holds(obj->aIndex, obj);
 }
 
 /// Whether the library keeps obj alive until it says otherwise (a table slot or

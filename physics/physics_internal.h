@@ -24,8 +24,7 @@ void StepContact(TMass* mass, Object* other, int kind, float x, float y, float f
 
 /// Whether the active-mass table holds m (a registration records its slot then).
 inline bool TableHolds(const TMass& m) {
-    const int s = m.aIndex;
-    return s >= 0 && s < masses.count && masses.items[s].get() == &m;
+    return masses.Holds(m.aIndex, &m);
 }
 
 /// Drops m's registration. One made in a discarded or replaced world is only

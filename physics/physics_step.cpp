@@ -328,19 +328,24 @@ struct Reach {
     }
 };
 
+/// Slots the all-pairs test takes at a time (whole blocks of four): most runs hold
+/// nothing near, and one test of their joined lanes passes them by.
+constexpr int kAllRun = 16;
+
 /// The step's copy, by slot of the active-mass table.
 struct Packed {
     std::vector<HotMass> hot;
-    std::vector<TMass*> obj;      // null for an empty slot
-    std::vector<float> group;     // 0 for an empty slot
+    std::vector<TMass*> obj;  // null for an empty slot
+    /// 0 for an empty slot; padded with empty slots to whole runs of the all-pairs test.
+    std::vector<float> group;
     std::vector<GridCell*> cell;  // the slot's registration during the step
     std::vector<int> entry;
     std::vector<PackedConstraint> constraints;
     float radiusMax = 0;  // NaN when a radius is
     Reach reach;
-    /// With the grid off: position, radius and group of every slot side by side,
-    /// padded with empty slots to whole runs, for the all-pairs test.
-    std::vector<float> allX, allY, allRadius, allGroup;
+    /// With the grid off: position and radius of every slot side by side, padded
+    /// like group, for the all-pairs test.
+    std::vector<float> allX, allY, allRadius;
 };
 
 Packed& ThePack() {
@@ -364,7 +369,7 @@ void PackMasses(const TPhysics& w, Packed& p) {
     const int n = masses.count;
     p.hot.resize(static_cast<size_t>(n));
     p.obj.resize(static_cast<size_t>(n));
-    p.group.resize(static_cast<size_t>(n));
+    p.group.assign((static_cast<size_t>(n) + kAllRun - 1) / kAllRun * kAllRun, 0.0f);
     p.cell.resize(static_cast<size_t>(n));
     p.entry.resize(static_cast<size_t>(n));
     float radiusMax = -INFINITY;
@@ -372,10 +377,7 @@ void PackMasses(const TPhysics& w, Packed& p) {
         TMass* m = masses.items[j].get();
         p.obj[j] = m;
         p.cell[j] = nullptr;
-        if (!m) {
-            p.group[j] = 0.0f;
-            continue;
-        }
+        if (!m) continue;
         p.hot[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
                     m->mass, m->radius, m->friction, m->frozen};
         if (!(m->radius <= radiusMax)) radiusMax = m->radius;
@@ -392,10 +394,7 @@ void PackMasses(const TPhysics& w, Packed& p) {
 /// hold (the copy has no place for it).
 bool PackConstraints(Packed& p) {
     p.constraints.clear();
-    const int n = static_cast<int>(p.obj.size());
-    const auto held = [&](const TMass* m) {
-        return m && m->aIndex >= 0 && m->aIndex < n && p.obj[m->aIndex] == m;
-    };
+    const auto held = [](const TMass* m) { return m && detail::TableHolds(*m); };
     const int count = constraints.count;
     for (int j = 0; j < count; ++j) {
         const TConstraint* c = constraints.items[j].get();
@@ -493,21 +492,14 @@ void CollideCellPacked(GridCell& cell, Packed& p, int j, Probe& probe) {
     }
 }
 
-/// Slots the all-pairs test takes at a time (whole blocks of four): most runs hold
-/// nothing near, and one test of their joined lanes passes them by.
-constexpr int kAllRun = 16;
-
-/// Copies every slot's radius and group for the all-pairs test (fixed for the step).
+/// Copies every slot's radius for the all-pairs test (fixed for the step).
 void SpreadAll(Packed& p) {
-    const size_t n = p.obj.size(), padded = (n + kAllRun - 1) / kAllRun * kAllRun;
+    const size_t n = p.obj.size(), padded = p.group.size();
     p.allX.assign(padded, 0.0f);
     p.allY.assign(padded, 0.0f);
     p.allRadius.assign(padded, 0.0f);
-    p.allGroup.assign(padded, 0.0f);
     for (size_t j = 0; j < n; ++j) {
-        if (!p.obj[j]) continue;
-        p.allRadius[j] = p.hot[j].radius;
-        p.allGroup[j] = p.group[j];
+        if (p.obj[j]) p.allRadius[j] = p.hot[j].radius;
     }
 }
 
@@ -516,7 +508,7 @@ void SpreadAll(Packed& p) {
 /// one, so only the later one's copy is brought up to date.
 void CollideLaterPacked(Packed& p, int j, Probe& probe) {
     HotMass& h = p.hot[j];
-    const int padded = static_cast<int>(p.allGroup.size());
+    const int padded = static_cast<int>(p.group.size());
     const int first = (j + 1) & -kAllRun;
     for (int b = first; b < padded; b += kAllRun) {
         const auto nearRun = [&] {
@@ -524,7 +516,7 @@ void CollideLaterPacked(Packed& p, int j, Probe& probe) {
             for (int q = 0; q < kAllRun; q += 4) {
                 const int e = b + q;
                 near |= static_cast<unsigned>(
-                            probe.Near(&p.allX[e], &p.allY[e], &p.allRadius[e], &p.allGroup[e]))
+                            probe.Near(&p.allX[e], &p.allY[e], &p.allRadius[e], &p.group[e]))
                         << q;
             }
             return near;

@@ -52,9 +52,11 @@ struct SlotTable {
         items[slot] = std::move(obj);
         return slot;
     }
+    /// Whether slot s holds obj.
+    bool Holds(int s, const T* obj) const { return s >= 0 && s < count && items[s].get() == obj; }
     /// Releases slot s if it holds obj (otherwise nothing changes). True when it did.
     bool Release(int s, const T* obj) {
-        if (s < 0 || s >= count || items[s].get() != obj) return false;
+        if (!Holds(s, obj)) return false;
         if (colEventUnsettled) ColEventSettle();
         freeSlots[freeCount++] = s;
         items[s].reset();
