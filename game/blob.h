@@ -6,6 +6,7 @@
 #include "body.h"
 #include "constraint.h"
 #include "mass.h"
+#include "rig.h"
 
 namespace orb {
 
@@ -27,7 +28,7 @@ public:
     /// k - 11; 35: rim from mass 23 to mass 0.
     sm::TConstraintPtr cList[CLEN];
     /// Reserved for an image rig; the blob neither sets nor reads it.
-    sm::ObjectPtr rig;
+    sm::TRigPtr rig;
     /// Mean position of the rim, taken in Update before the world step.
     float cx = 0, cy = 0;
     /// Change of the centre since the previous Update, and its length.

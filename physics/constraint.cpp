@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "adv_body.h"
 #include "body.h"
 #include "physics_internal.h"
 
@@ -112,9 +113,9 @@ int TConstraint::GetIndex() {
     return index;
 }
 
-ObjectPtr TConstraint::GetAdvBody() {
-    if (abID < 0 || abID >= advBodies.count) return nullptr;
-    return advBodies.items[abID];
+TAdvBodyPtr TConstraint::GetAdvBody() {
+    TAdvBodyPtr body = detail::AdvBodyAt(abID);
+    return body && body->ConGet(index).get() == this ? body : nullptr;
 }
 
 int TConstraint::Satisfy() {

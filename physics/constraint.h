@@ -41,7 +41,8 @@ public:
     virtual float GetStress();
     virtual int IsActive();
     virtual int GetIndex();
-    virtual ObjectPtr GetAdvBody();
+    /// The owning advanced body, or null.
+    virtual TAdvBodyPtr GetAdvBody();
     virtual int Draw();
     /// One relaxation toward the rest length.
     virtual int Satisfy();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "adv_body.h"
 #include "physics_internal.h"
 
 namespace sm {
@@ -187,9 +188,9 @@ int TMass::GetIndex() {
     return index;
 }
 
-ObjectPtr TMass::GetAdvBody() {
-    if (abID < 0 || abID >= advBodies.count) return nullptr;
-    return advBodies.items[abID];
+TAdvBodyPtr TMass::GetAdvBody() {
+    TAdvBodyPtr body = detail::AdvBodyAt(abID);
+    return body && body->MassGet(index).get() == this ? body : nullptr;
 }
 
 int TMass::AddRef() {

@@ -72,7 +72,8 @@ public:
     virtual int SetColGroup(int g);
     virtual int IsActive();
     virtual int GetIndex();
-    virtual ObjectPtr GetAdvBody();
+    /// The owning advanced body, or null.
+    virtual TAdvBodyPtr GetAdvBody();
     virtual int Draw();
     virtual int AddRef();
     virtual int AddToGrid();

@@ -17,7 +17,7 @@ TPhysicsPtr currentWorld;
 SlotTable<TMass> masses;
 SlotTable<TConstraint> constraints;
 SlotTable<TZone> zones;
-SlotTable<Object> advBodies;
+SlotTable<TAdvBody> advBodies;
 
 int nextColGroup = -2;
 

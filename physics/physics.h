@@ -19,6 +19,8 @@ class TBody;
 class TZone;
 class TQuadTree;
 class TColEvent;
+class TAdvBody;
+class TRig;
 
 using TObject = Object;
 using TPhysicsPtr = std::shared_ptr<TPhysics>;
@@ -28,6 +30,8 @@ using TBodyPtr = std::shared_ptr<TBody>;
 using TZonePtr = std::shared_ptr<TZone>;
 using TQuadTreePtr = std::shared_ptr<TQuadTree>;
 using TColEventPtr = std::shared_ptr<TColEvent>;
+using TAdvBodyPtr = std::shared_ptr<TAdvBody>;
+using TRigPtr = std::shared_ptr<TRig>;
 /// A shared array of 32-bit reals (vertex arrays: x0, y0, x1, y1, ...).
 using FloatArray = std::shared_ptr<std::vector<float>>;
 
@@ -126,11 +130,11 @@ public:
 /// The current world, or null.
 extern TPhysicsPtr currentWorld;
 
-/// Active masses, constraints, zones and advanced bodies.
+/// Active masses, constraints and zones; the advanced-body registry.
 extern SlotTable<TMass> masses;
 extern SlotTable<TConstraint> constraints;
 extern SlotTable<TZone> zones;
-extern SlotTable<Object> advBodies;
+extern SlotTable<TAdvBody> advBodies;
 
 /// The next automatic collision group (-2, -3, ...), shared by masses and zones.
 extern int nextColGroup;

@@ -14,6 +14,11 @@ namespace sm::detail {
 /// True once the library's tables are being destroyed at program exit.
 bool TablesGone();
 
+/// The registry's body at index id, or null (outside the handed-out slots, or a
+/// freed slot). Members check that the body still holds them before they call it
+/// their owner: a body of a replaced world may have left its index to another.
+TAdvBodyPtr AdvBodyAt(int id);
+
 /// TColEvent::Raise with the kind of other known by the caller (0: unknown).
 void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force);
 

@@ -1,6 +1,7 @@
 #pragma once
 /// SpryMesh: a position-based (Verlet) 2D physics library. Every public class and
 /// the host services they use.
+#include "adv_body.h"
 #include "body.h"
 #include "col_event.h"
 #include "constraint.h"
@@ -8,4 +9,5 @@
 #include "mass.h"
 #include "physics.h"
 #include "quadtree.h"
+#include "rig.h"
 #include "zone.h"

@@ -223,14 +223,14 @@ TEST_F(Mass, ApplyToActiveVisitsSlotOrderAndMayRelease) {
 }
 
 TEST_F(Mass, AdvBodyLookupNeedsAHandedOutSlot) {
-    auto owner = std::make_shared<Object>();
-    const int slot = advBodies.Claim(owner);
-    TMassPtr m = TMass::Create(0, 0, 1, 1, 0, 0);
-    for (int id : {-1, slot + 1, 5000}) {
+    TAdvBodyPtr owner = TAdvBody::Create();
+    owner->MassAdd(0, 0, 1, 1, 0, 0);
+    TMassPtr m = owner->MassGet(0);
+    for (int id : {-1, owner->aIndex + 1, 5000}) {
         m->abID = id;
         EXPECT_EQ(m->GetAdvBody(), nullptr) << id;
     }
-    m->abID = slot;
+    m->abID = owner->aIndex;
     EXPECT_EQ(m->GetAdvBody(), owner);
 }
 

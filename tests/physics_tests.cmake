@@ -1,11 +1,15 @@
 # The physics core: world and step, masses, constraints and bodies, the view,
-# collision events.
+# collision events, advanced bodies and rigs.
 sprymesh_test(physics_tests unit
   physics_world_test.cpp
   physics_mass_test.cpp
   physics_constraint_test.cpp
   physics_view_test.cpp
   physics_events_test.cpp
+  physics_adv_body_test.cpp
+  physics_adv_body_motion_test.cpp
+  physics_rig_test.cpp
+  physics_body_file_test.cpp
 )
 
 # The scene shared with the benchmarks, stepped end to end.

@@ -1,0 +1,406 @@
+// Body files (".smb"): little-endian records of the body's name, masses,
+// constraints, images and rigs, each under its slot index.
+//
+//     "B112"  name line
+//     mass count        { index x y mass radius friction group name frozen vx vy }  -1
+//     constraint count  { index mass1 mass2 restLength stiffness name }          -1
+//     images-inside flag (version > 110)
+//     image count       { index maskR maskG maskB flags handleX handleY [PNG] }   -1
+//     rig count         { index image mass con angle [scale colour alpha blend] name } -1
+//
+// Older versions: "BODY" is 103; "Bnnn" is nnn. The flag exists above 110, the rig's
+// scale, colour, alpha and blend from 110 on. Images are inside the file as PNG
+// data, or beside it as <path without extension>_img<N>.png.
+#include <cstdlib>
+#include <utility>
+
+#include "adv_body.h"
+#include "constraint.h"
+#include "mass.h"
+
+namespace sm {
+
+namespace {
+
+constexpr int kVersion = 112;
+
+/// The largest count of any family a file may declare: far beyond any real body,
+/// small enough that the slot arrays it asks for (16 bytes a slot) stay modest.
+constexpr int32_t kMaxSlots = 1 << 20;
+
+[[noreturn]] void Malformed() {
+    throw StreamError("Error reading from stream");
+}
+
+// Closes what StreamOpenRead/StreamOpenWrite opened, however the reader or writer
+// leaves (a caller's stream stays open: only the wrapper is closed).
+struct StreamGuard {
+    StreamPtr s;
+    /// Closing flushes a file: a writer calls this itself to learn of a failure.
+    void Close() {
+        StreamPtr t = std::move(s);
+        if (t) StreamClose(t);
+    }
+    ~StreamGuard() {
+        try {
+            Close();
+        } catch (const StreamError&) {
+        }
+    }
+};
+
+std::string ImagePath(const std::string& base, int slot) {
+    return base + "_img" + std::to_string(slot) + ".png";
+}
+
+int Version(const std::string& header) {
+    if (header == "BODY") return 103;
+    if (header.empty() || header[0] != 'B') return -1;
+    return std::atoi(header.substr(1).c_str());  // no number reads as 0
+}
+
+// --- Reading: the whole file is read and checked before a body is made --------
+
+struct MassRec {
+    float x, y, mass, radius, friction;
+    int32_t group;
+    std::string name;
+    bool frozen;
+    float vx, vy;
+};
+struct ConRec {
+    int32_t mass1, mass2;
+    float restLength, stiffness;
+    std::string name;
+};
+struct RigRec {
+    int32_t image, mass, con;
+    float angle;
+    bool styled;  // version 110 on: scale, colour, alpha and blend follow
+    float scaleX, scaleY;
+    int red, green, blue;
+    float alpha;
+    int blend;
+    std::string name;
+};
+
+/// A family's slots as the file fills them.
+template <class R>
+struct Slots {
+    int32_t count = 0;
+    std::vector<std::unique_ptr<R>> at;
+
+    void ReadCount(LEStream& in) {
+        count = in.ReadInt();
+        if (count < 0 || count > kMaxSlots) Malformed();
+        at.resize(static_cast<size_t>(count));
+    }
+    /// The next record's slot, or -1 at the end of the list.
+    int32_t Next(LEStream& in) {
+        const int32_t i = in.ReadInt();
+        if (i == -1) return -1;
+        if (i < 0 || i >= count || at[i]) Malformed();  // outside, or named twice
+        return i;
+    }
+    bool Filled(int32_t i) const { return i >= 0 && i < count && at[i]; }
+};
+
+struct BodyRec {
+    std::string name;
+    Slots<MassRec> masses;
+    Slots<ConRec> cons;
+    Slots<Image> images;
+    Slots<RigRec> rigs;
+};
+
+void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& b) {
+    b.name = in.ReadLine();
+
+    b.masses.ReadCount(in);
+    for (int32_t i; (i = b.masses.Next(in)) != -1;) {
+        auto m = std::make_unique<MassRec>();
+        m->x = in.ReadFloat();
+        m->y = in.ReadFloat();
+        m->mass = in.ReadFloat();
+        m->radius = in.ReadFloat();
+        m->friction = in.ReadFloat();
+        m->group = in.ReadInt();
+        m->name = in.ReadLine();
+        m->frozen = in.ReadByte() != 0;
+        m->vx = in.ReadFloat();
+        m->vy = in.ReadFloat();
+        b.masses.at[i] = std::move(m);
+    }
+
+    b.cons.ReadCount(in);
+    for (int32_t i; (i = b.cons.Next(in)) != -1;) {
+        auto c = std::make_unique<ConRec>();
+        c->mass1 = in.ReadInt();
+        c->mass2 = in.ReadInt();
+        if (!b.masses.Filled(c->mass1) || !b.masses.Filled(c->mass2)) Malformed();
+        c->restLength = in.ReadFloat();
+        c->stiffness = in.ReadFloat();
+        c->name = in.ReadLine();
+        b.cons.at[i] = std::move(c);
+    }
+
+    const bool inside = version > 110 && in.ReadByte() != 0;
+    b.images.ReadCount(in);
+    for (int32_t i; (i = b.images.Next(in)) != -1;) {
+        const int r = in.ReadByte(), g = in.ReadByte(), bl = in.ReadByte();
+        GfxSetMaskColor(r, g, bl);
+        const int flags = in.ReadByte();
+        const float hx = in.ReadFloat(), hy = in.ReadFloat();
+        Image img = inside ? GfxLoadImage(StreamSource(in.Ptr()), flags)
+                           : GfxLoadImage(StreamSource(ImagePath(imageBase, i)), flags);
+        // An image that does not load leaves its slot empty.
+        if (img) GfxSetImageHandle(img, hx, hy);
+        b.images.at[i] = std::make_unique<Image>(std::move(img));
+    }
+
+    b.rigs.ReadCount(in);
+    for (int32_t i; (i = b.rigs.Next(in)) != -1;) {
+        auto r = std::make_unique<RigRec>();
+        r->image = in.ReadInt();
+        r->mass = in.ReadInt();
+        r->con = in.ReadInt();
+        // -1: an image the body did not hold when saved.
+        if ((r->image != -1 && (r->image < 0 || r->image >= b.images.count)) ||
+            !b.masses.Filled(r->mass) || r->con >= b.cons.count)
+            Malformed();
+        r->angle = in.ReadFloat();
+        r->styled = version >= 110;
+        if (r->styled) {
+            r->scaleX = in.ReadFloat();
+            r->scaleY = in.ReadFloat();
+            r->red = in.ReadByte();
+            r->green = in.ReadByte();
+            r->blue = in.ReadByte();
+            r->alpha = in.ReadFloat();
+            r->blend = in.ReadByte();
+        }
+        r->name = in.ReadLine();
+        b.rigs.at[i] = std::move(r);
+    }
+}
+
+// --- Writing -----------------------------------------------------------------
+
+void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::string& imageBase) {
+    out.WriteText("B" + std::to_string(kVersion));
+    out.WriteLine(b.GetName());
+
+    out.WriteInt(b.mIndex);
+    for (int i = 0; i < b.mIndex; ++i) {
+        TMass* m = b.MassGet(i).get();
+        if (!m) continue;
+        out.WriteInt(i);
+        out.WriteFloat(m->GetX());
+        out.WriteFloat(m->GetY());
+        out.WriteFloat(m->GetMass());
+        out.WriteFloat(m->GetRadius());
+        out.WriteFloat(m->friction);
+        out.WriteInt(m->GetColGroup());
+        out.WriteLine(m->GetName());
+        out.WriteByte(m->IsFrozen() ? 1 : 0);
+        out.WriteFloat(m->GetVX());
+        out.WriteFloat(m->GetVY());
+    }
+    out.WriteInt(-1);
+
+    out.WriteInt(b.cIndex);
+    for (int i = 0; i < b.cIndex; ++i) {
+        TConstraint* c = b.ConGet(i).get();
+        if (!c) continue;
+        out.WriteInt(i);
+        out.WriteInt(c->GetMass1()->index);
+        out.WriteInt(c->GetMass2()->index);
+        out.WriteFloat(c->GetRestLength());
+        out.WriteFloat(c->GetStiffness());
+        out.WriteLine(c->GetName());
+    }
+    out.WriteInt(-1);
+
+    out.WriteByte(inside ? 1 : 0);
+    out.WriteInt(b.iIndex);
+    for (int i = 0; i < b.iIndex; ++i) {
+        const Image img = b.ImageGet(i);
+        if (!img) continue;
+        out.WriteInt(i);
+        out.WriteByte(img->maskR);
+        out.WriteByte(img->maskG);
+        out.WriteByte(img->maskB);
+        out.WriteByte(static_cast<uint8_t>(img->flags & 0xFF));
+        out.WriteFloat(img->handleX);
+        out.WriteFloat(img->handleY);
+        const Pixmap none;
+        const Pixmap& pixels = img->frames.empty() ? none : img->frames[0];
+        const bool saved = inside ? PngSave(pixels, StreamSource(out.Ptr()), 9)
+                                  : PngSave(pixels, StreamSource(ImagePath(imageBase, i)), 5);
+        if (!saved) throw StreamError("Error writing to stream");
+    }
+    out.WriteInt(-1);
+
+    out.WriteInt(b.rIndex);
+    for (int i = 0; i < b.rIndex; ++i) {
+        TRig* r = b.RigGet(i).get();
+        if (!r) continue;
+        out.WriteInt(i);
+        out.WriteInt(b.RigGetImage(i));
+        out.WriteInt(b.RigGetMass(i));
+        out.WriteInt(b.RigGetConstraint(i));
+        out.WriteFloat(r->angle);
+        out.WriteFloat(r->scaleX);
+        out.WriteFloat(r->scaleY);
+        int red, green, blue;
+        r->GetColor(red, green, blue);
+        out.WriteByte(static_cast<uint8_t>(red));
+        out.WriteByte(static_cast<uint8_t>(green));
+        out.WriteByte(static_cast<uint8_t>(blue));
+        out.WriteFloat(r->alpha);
+        out.WriteByte(static_cast<uint8_t>(r->blend));
+        out.WriteLine(r->GetName());
+    }
+    out.WriteInt(-1);
+}
+
+}  // namespace
+
+TAdvBodyPtr TAdvBody::Load(const StreamSource& source, int activate) {
+    if (!source.IsStream() && FileKind(source.path) == FILE_DIR) return nullptr;
+    StreamGuard guard{StreamOpenRead(source)};
+    if (!guard.s) return nullptr;
+    LEStream in(guard.s);
+
+    BodyRec rec;
+    try {
+        const int version = Version(in.ReadText(4));
+        if (version < 0) return nullptr;
+        const std::string base = source.IsStream() ? "" : PathStripExt(PathAbsolute(source.path));
+        ReadBody(in, version, base, rec);
+    } catch (const StreamError&) {
+        return nullptr;  // ends early, or names slots it does not hold
+    }
+
+    TAdvBodyPtr b = Create();
+    b->SetName(rec.name);
+    b->mIndex = rec.masses.count;
+    b->mArray.resize(static_cast<size_t>(b->mIndex));
+    std::vector<std::pair<int32_t, int>> renewed;  // file group -> fresh group
+    for (int i = 0; i < b->mIndex; ++i) {
+        const MassRec* r = rec.masses.at[i].get();
+        if (!r) continue;
+        TMassPtr m = TMass::Create(r->x, r->y, r->mass, r->radius, r->friction, r->group);
+        if (r->group < 0) {
+            auto found = renewed.begin();
+            while (found != renewed.end() && found->first != r->group) ++found;
+            if (found != renewed.end()) {
+                m->SetColGroup(found->second);
+            } else {
+                m->SetColGroup(-1);
+                renewed.emplace_back(r->group, m->GetColGroup());
+            }
+        }
+        m->SetName(r->name);
+        if (r->frozen) m->Freeze();
+        m->SetVelocity(r->vx, r->vy);  // nothing for a frozen mass: it loads at rest
+        m->abID = b->aIndex;
+        m->index = i;
+        b->mArray[i] = std::move(m);
+    }
+    b->cIndex = rec.cons.count;
+    b->cArray.resize(static_cast<size_t>(b->cIndex));
+    for (int i = 0; i < b->cIndex; ++i) {
+        const ConRec* r = rec.cons.at[i].get();
+        if (!r) continue;
+        TConstraintPtr c = TConstraint::Create(b->mArray[r->mass1], b->mArray[r->mass2],
+                                               r->restLength, r->stiffness);
+        c->SetName(r->name);
+        c->abID = b->aIndex;
+        c->index = i;
+        b->cArray[i] = std::move(c);
+    }
+    b->iIndex = rec.images.count;
+    b->iArray.resize(static_cast<size_t>(b->iIndex));
+    for (int i = 0; i < b->iIndex; ++i) {
+        if (rec.images.at[i]) b->iArray[i] = std::move(*rec.images.at[i]);
+    }
+    b->rIndex = rec.rigs.count;
+    b->rArray.resize(static_cast<size_t>(b->rIndex));
+    for (int i = 0; i < b->rIndex; ++i) {
+        const RigRec* r = rec.rigs.at[i].get();
+        if (!r) continue;
+        TRigPtr rig = TRig::Create(r->image < 0 ? nullptr : b->iArray[r->image], b->mArray[r->mass],
+                                   r->con < 0 ? nullptr : b->cArray[r->con], r->angle);
+        if (r->styled) {
+            rig->SetScale(r->scaleX, r->scaleY);
+            rig->SetColor(r->red, r->green, r->blue);
+            rig->SetAlpha(r->alpha);
+            rig->SetBlend(r->blend);
+        }
+        rig->SetName(r->name);
+        rig->abID = b->aIndex;
+        rig->index = i;
+        b->rArray[i] = std::move(rig);
+    }
+    if (activate) b->Activate();
+    return b;
+}
+
+int TAdvBody::Save(const StreamSource& destination, int backup, int inside) {
+    if (destination.IsStream()) {
+        StreamGuard guard{StreamOpenWrite(destination)};
+        if (!guard.s) return -1;
+        LEStream out(guard.s);
+        try {
+            WriteBody(*this, out, true, "");
+            guard.Close();
+        } catch (const StreamError&) {
+            return -1;
+        }
+        return 0;
+    }
+
+    if (destination.path.empty()) return -1;
+    std::string path = PathAbsolute(destination.path);
+    if (FileKind(path) == FILE_DIR) return -1;  // a folder named without an extension
+    if (PathStripExt(path) == path) path += ".smb";
+    if (FileKind(path) == FILE_DIR) return -1;
+    // The old file is only ever replaced by a complete new one: everything is
+    // written beside it first and renamed over it at the end.
+    if (backup && FileKind(path) == FILE_FILE && !FileCopy(path, path + ".bak")) return -1;
+
+    const std::string base = PathStripExt(path);
+    const std::string tmpPath = path + ".tmp";
+    const std::string tmpBase = base + ".tmp";
+    std::vector<int> imageSlots;
+    if (!inside) {
+        for (int i = 0; i < iIndex; ++i) {
+            if (ImageGet(i)) imageSlots.push_back(i);
+        }
+    }
+    bool written = false;
+    {
+        StreamGuard guard{StreamOpenWrite(StreamSource(tmpPath))};
+        if (!guard.s) return -1;
+        LEStream out(guard.s);
+        try {
+            WriteBody(*this, out, inside != 0, tmpBase);
+            guard.Close();
+            written = true;
+        } catch (const StreamError&) {
+        }
+    }
+    for (int i : imageSlots) {
+        if (written) written = FileRename(ImagePath(tmpBase, i), ImagePath(base, i));
+    }
+    if (written) written = FileRename(tmpPath, path);
+    if (!written) {
+        FileDelete(tmpPath);
+        for (int i : imageSlots) FileDelete(ImagePath(tmpBase, i));
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace sm

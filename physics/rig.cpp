@@ -1,0 +1,137 @@
+#include "rig.h"
+
+#include <algorithm>
+
+#include "adv_body.h"
+#include "constraint.h"
+#include "mass.h"
+#include "physics_internal.h"
+
+namespace sm {
+
+TRigPtr TRig::Create(const Image& image, const TMassPtr& mass, const TConstraintPtr& con,
+                     float angle) {
+    auto r = std::make_shared<TRig>();
+    r->name = "Rig";
+    r->image = image;
+    r->mass = mass;
+    r->con = con;
+    r->angle = angle;
+    return r;
+}
+
+int TRig::SetName(const std::string& n) {
+    name = n;
+    return 0;
+}
+std::string TRig::GetName() {
+    return name;
+}
+
+int TRig::SetImage(const Image& img) {
+    image = img;
+    return 0;
+}
+Image TRig::GetImage() {
+    return image;
+}
+
+int TRig::SetMass(const TMassPtr& m) {
+    mass = m;
+    return 0;
+}
+TMassPtr TRig::GetMass() {
+    return mass;
+}
+
+int TRig::SetConstraint(const TConstraintPtr& c) {
+    con = c;
+    return 0;
+}
+TConstraintPtr TRig::GetConstraint() {
+    return con;
+}
+
+int TRig::SetAngle(float a) {
+    angle = a;
+    return 0;
+}
+float TRig::GetAngle() {
+    return angle;
+}
+
+int TRig::SetScale(float sx, float sy) {
+    scaleX = sx;
+    scaleY = sy;
+    return 0;
+}
+int TRig::GetScale(float& sx, float& sy) {
+    sx = scaleX;
+    sy = scaleY;
+    return 0;
+}
+
+int TRig::SetColor(int r, int g, int b) {
+    red = static_cast<float>(std::clamp(r, 0, 255) / 255.0);
+    green = static_cast<float>(std::clamp(g, 0, 255) / 255.0);
+    blue = static_cast<float>(std::clamp(b, 0, 255) / 255.0);
+    return 0;
+}
+int TRig::GetColor(int& r, int& g, int& b) {
+    r = static_cast<int>(red * 255.0);
+    g = static_cast<int>(green * 255.0);
+    b = static_cast<int>(blue * 255.0);
+    return 0;
+}
+
+int TRig::SetAlpha(float a) {
+    alpha = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+    return 0;
+}
+float TRig::GetAlpha() {
+    return alpha;
+}
+
+int TRig::SetBlend(int mode) {
+    blend = mode;
+    return 0;
+}
+int TRig::GetBlend() {
+    return blend;
+}
+
+int TRig::GetIndex() {
+    return index;
+}
+
+TAdvBodyPtr TRig::GetAdvBody() {
+    TAdvBodyPtr body = detail::AdvBodyAt(abID);
+    return body && body->RigGet(index).get() == this ? body : nullptr;
+}
+
+int TRig::Draw() {
+    if (!image || !mass) return 0;
+    const int savedBlend = GfxGetBlend();
+    const float savedRot = GfxGetRotation();
+    int r, g, b;
+    GfxGetColor(r, g, b);
+    const float savedAlpha = GfxGetAlpha();
+    float sx, sy;
+    GfxGetScale(sx, sy);
+
+    GfxSetBlend(blend);
+    GfxSetRotation(con ? con->GetAngle() + angle : angle);
+    GfxSetColor(static_cast<int>(r * red), static_cast<int>(g * green), static_cast<int>(b * blue));
+    GfxSetAlpha(savedAlpha * alpha);
+    GfxSetScale(scaleX, scaleY);
+    TPhysics::DrawImage(image, mass->posX, mass->posY, 0);
+
+    GfxSetBlend(savedBlend);
+    GfxSetColor(r, g, b);
+    GfxSetAlpha(savedAlpha);
+    GfxSetScale(sx, sy);
+    GfxSetRotation(savedRot);
+    return 0;
+}
+
+}  // namespace sm
