@@ -7,6 +7,7 @@
 #include "game.h"
 #include "input.h"
 #include "level.h"
+#include "procedural.h"
 
 namespace orb {
 
@@ -53,9 +54,9 @@ int TBlob::Update() {
     float len = jump ? 60.0f : 48.0f;
     if (vmag > 8) {
         s = 1.0f;
-        sm::TPhysics::SetIterations(6);
+        sm::PhysicsSetIterations(6);
     } else {
-        sm::TPhysics::SetIterations(2);
+        sm::PhysicsSetIterations(2);
     }
     for (int i = 0; i < 12; ++i) {
         cList[i]->SetStiffness(s);

@@ -65,7 +65,7 @@ bool GameSetup() {
     finished = 0;
     frameTime = 0;
     // The world reads the screen size, so it is made after the graphics are open.
-    sm::TPhysics::Create(2048, 1024, 0.1f, 0, 2);
+    sm::PhysicsCreate(2048, 1024, 0.1f, 0, 2);
 
     level = std::make_shared<TLevel>();
     level->spawnX = 25;
@@ -103,7 +103,7 @@ void GameFrame() {
 
     blob->Update();  // may replace blob
     level->Update();
-    sm::TPhysics::Update();
+    sm::PhysicsUpdate();
 
     if (blob->cx > 1900 && blob->cy < 275) finished = 1;
     if (finished == 1 && blob->mList[0]->GetMass() < 4) {
@@ -198,7 +198,7 @@ GameResult GameRun(const GameOptions& options) {
     if (screenDepth != 0) sm::InputHideMouse();
 
     if (!GameSetup()) {
-        sm::TPhysics::Free();
+        sm::PhysicsFree();
         sm::GfxClose();
         result.exitCode = 1;
         return result;
@@ -206,7 +206,7 @@ GameResult GameRun(const GameOptions& options) {
 
     ReplayWriter writer;
     if (!options.record.empty() && !writer.Open(options.record, choice.mode, choice.renderer)) {
-        sm::TPhysics::Free();
+        sm::PhysicsFree();
         sm::GfxClose();
         result.exitCode = Fail("cannot write replay file " + options.record);
         return result;
@@ -275,7 +275,7 @@ void GameShutDown() {
     level.reset();
     faceImage.reset();
     sphereImage.reset();
-    sm::TPhysics::Free();
+    sm::PhysicsFree();
     sm::GfxClose();
 }
 

@@ -98,11 +98,7 @@ int TAdvBody::CountAll() {
 }
 
 int TAdvBody::ApplyToAll(const std::function<int(const TAdvBodyPtr&)>& fn) {
-    const int count = advBodies.count;
-    for (int s = 0; s < count && s < static_cast<int>(advBodies.items.size()); ++s) {
-        TAdvBodyPtr b = advBodies.items[s];  // fn may free it
-        if (b) fn(b);
-    }
+    advBodies.ForEach(fn);
     return 0;
 }
 

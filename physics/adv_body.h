@@ -243,6 +243,8 @@ protected:
     void Register();
 
 private:
+    /// Spin (with Move) or Turn (with Translate).
+    int TurnBy(float angle, bool keepVelocity);
     TMass* MassAt(int i) const;
     TConstraint* ConAt(int i) const;
     TRig* RigAt(int i) const;

@@ -6,6 +6,7 @@
 #include "col_event.h"
 #include "constraint.h"
 #include "mass.h"
+#include "physics_internal.h"
 #include "zone.h"
 
 namespace sm {
@@ -104,21 +105,14 @@ int TAdvBody::Rotate(float angle) {
 }
 
 int TAdvBody::Spin(float angle) {
-    const TMassPtr* ref = Lowest(mArray, mIndex);
-    if (!ref) return 0;
-    const float px = (*ref)->posX;
-    const float py = (*ref)->posY;
-    for (int j = 0; j < mIndex; ++j) {
-        TMass* m = mArray[j].get();
-        if (!m) continue;
-        double sx, sy;
-        Turned(*m, px, py, angle, sx, sy);
-        m->Move(static_cast<float>(sx), static_cast<float>(sy));
-    }
-    return 0;
+    return TurnBy(angle, false);
 }
 
 int TAdvBody::Turn(float angle) {
+    return TurnBy(angle, true);
+}
+
+int TAdvBody::TurnBy(float angle, bool keepVelocity) {
     const TMassPtr* ref = Lowest(mArray, mIndex);
     if (!ref) return 0;
     const float px = (*ref)->posX;
@@ -128,7 +122,11 @@ int TAdvBody::Turn(float angle) {
         if (!m) continue;
         double sx, sy;
         Turned(*m, px, py, angle, sx, sy);
-        m->Translate(static_cast<float>(sx), static_cast<float>(sy));
+        if (keepVelocity) {
+            m->Translate(static_cast<float>(sx), static_cast<float>(sy));
+        } else {
+            m->Move(static_cast<float>(sx), static_cast<float>(sy));
+        }
     }
     return 0;
 }
@@ -145,9 +143,10 @@ int TAdvBody::Thaw() {
 
 namespace {
 
-/// Appends the event of the pair (a, b), if any, making the list on the first.
-void SeekInto(TColEventList& list, const ObjectPtr& a, const ObjectPtr& b) {
-    TColEventPtr e = TColEvent::Seek(a, b);
+/// Appends the last step's event of (mass, other), if any; the list is made on
+/// the first.
+void SeekInto(TColEventList& list, TMass* mass, Object* other, bool otherIsMass) {
+    TColEventPtr e = detail::SeekWithMass(mass, other, otherIsMass);
     if (!e) return;
     if (!list) list = std::make_shared<std::vector<TColEventPtr>>();
     list->push_back(std::move(e));
@@ -159,11 +158,11 @@ TColEventList TAdvBody::CollideAdvBody(const TAdvBodyPtr& other) {
     TColEventList found;
     if (!other) return found;
     for (int i = 0; i < mIndex; ++i) {
-        if (!mArray[i]) continue;
-        const ObjectPtr a = mArray[i];
+        TMass* a = mArray[i].get();
+        if (!a) continue;
         // Read on every pass: the other body may be this one.
         for (int j = 0; j < other->mIndex; ++j) {
-            if (other->mArray[j]) SeekInto(found, a, other->mArray[j]);
+            if (TMass* b = other->mArray[j].get()) SeekInto(found, a, b, true);
         }
     }
     return found;
@@ -173,15 +172,17 @@ TColEventList TAdvBody::CollideZone(const TZonePtr& zone) {
     TColEventList found;
     if (!zone) return found;  // a null party would mean the world box
     for (int i = 0; i < mIndex; ++i) {
-        if (mArray[i]) SeekInto(found, mArray[i], zone);
+        if (TMass* a = mArray[i].get()) SeekInto(found, a, zone.get(), false);
     }
     return found;
 }
 
 TColEventList TAdvBody::CollideBounds() {
     TColEventList found;
+    TPhysics* world = currentWorld.get();
+    if (!world) return found;
     for (int i = 0; i < mIndex; ++i) {
-        if (mArray[i]) SeekInto(found, mArray[i], nullptr);
+        if (TMass* a = mArray[i].get()) SeekInto(found, a, world, false);
     }
     return found;
 }

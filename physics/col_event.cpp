@@ -375,6 +375,18 @@ TColEventPtr TColEvent::Peek() {
     return s.head < s.records.size() ? Materialize(s, s.records[s.head]) : nullptr;
 }
 
+TColEventPtr detail::SeekWithMass(TMass* mass, Object* other, bool otherIsMass) {
+    EventState& s = Resolved();
+    TMass* anchor = mass;
+    const Object* partner = other;
+    if (otherIsMass && Lower(other, mass)) {
+        anchor = static_cast<TMass*>(other);
+        partner = mass;
+    }
+    const int found = FindInChain(s, anchor, partner);
+    return found >= 0 ? Materialize(s, s.records[found]) : nullptr;
+}
+
 TColEventPtr TColEvent::Seek(const ObjectPtr& a, const ObjectPtr& b) {
     EventState& s = Resolved();
     Object* other = b ? b.get() : currentWorld.get();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "adv_body.h"
 #include "body.h"
 #include "physics_internal.h"
 
@@ -35,11 +34,7 @@ int TConstraint::CountActive() {
 }
 
 int TConstraint::ApplyToActive(const std::function<int(const TConstraintPtr&)>& fn) {
-    const int count = constraints.count;
-    for (int s = 0; s < count && s < static_cast<int>(constraints.items.size()); ++s) {
-        TConstraintPtr c = constraints.items[s];  // fn may release the slot
-        if (c) fn(c);
-    }
+    constraints.ForEach(fn);
     return 0;
 }
 
@@ -114,8 +109,7 @@ int TConstraint::GetIndex() {
 }
 
 TAdvBodyPtr TConstraint::GetAdvBody() {
-    TAdvBodyPtr body = detail::AdvBodyAt(abID);
-    return body && body->ConGet(index).get() == this ? body : nullptr;
+    return detail::OwnerOf(*this, &TAdvBody::ConGet);
 }
 
 int TConstraint::Satisfy() {

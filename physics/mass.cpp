@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "adv_body.h"
 #include "physics_internal.h"
 
 namespace sm {
@@ -31,11 +30,7 @@ int TMass::CountActive() {
 }
 
 int TMass::ApplyToActive(const std::function<int(const TMassPtr&)>& fn) {
-    const int count = masses.count;
-    for (int s = 0; s < count && s < static_cast<int>(masses.items.size()); ++s) {
-        TMassPtr m = masses.items[s];  // fn may release the slot
-        if (m) fn(m);
-    }
+    masses.ForEach(fn);
     return 0;
 }
 
@@ -189,8 +184,7 @@ int TMass::GetIndex() {
 }
 
 TAdvBodyPtr TMass::GetAdvBody() {
-    TAdvBodyPtr body = detail::AdvBodyAt(abID);
-    return body && body->MassGet(index).get() == this ? body : nullptr;
+    return detail::OwnerOf(*this, &TAdvBody::MassGet);
 }
 
 int TMass::AddRef() {

@@ -4,6 +4,7 @@
 // operations forward to the same code, so both give the same bits.
 #include <cmath>
 
+#include "adv_body.h"
 #include "col_event.h"
 #include "constraint.h"
 #include "grid.h"
@@ -15,9 +16,21 @@ namespace sm::detail {
 bool TablesGone();
 
 /// The registry's body at index id, or null (outside the handed-out slots, or a
-/// freed slot). Members check that the body still holds them before they call it
-/// their owner: a body of a replaced world may have left its index to another.
+/// freed slot).
 TAdvBodyPtr AdvBodyAt(int id);
+
+/// The owner of a body's mass, constraint or rig: the registry's body at its abID,
+/// when that body's slot (get) still holds it. A body of a replaced world may have
+/// left its index to another.
+template <class M>
+TAdvBodyPtr OwnerOf(const M& member, std::shared_ptr<M> (TAdvBody::*get)(int)) {
+    TAdvBodyPtr body = AdvBodyAt(member.abID);
+    return body && ((*body).*get)(member.index).get() == &member ? body : nullptr;
+}
+
+/// TColEvent::Seek for a pair of which one party is known to be a mass, and
+/// whether the other is one too (other is the current world for the bounds).
+TColEventPtr SeekWithMass(TMass* mass, Object* other, bool otherIsMass);
 
 /// TColEvent::Raise with the kind of other known by the caller (0: unknown).
 void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force);

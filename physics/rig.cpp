@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "adv_body.h"
 #include "constraint.h"
 #include "mass.h"
 #include "physics_internal.h"
@@ -105,8 +104,7 @@ int TRig::GetIndex() {
 }
 
 TAdvBodyPtr TRig::GetAdvBody() {
-    TAdvBodyPtr body = detail::AdvBodyAt(abID);
-    return body && body->RigGet(index).get() == this ? body : nullptr;
+    return detail::OwnerOf(*this, &TAdvBody::RigGet);
 }
 
 int TRig::Draw() {

@@ -67,6 +67,16 @@ struct SlotTable {
         return true;
     }
     int Active() const { return count - freeCount; }
+    /// Calls fn(object) for every occupied slot in order. The count is read once,
+    /// so objects claimed meanwhile are not visited; fn may release any slot.
+    template <class Fn>
+    void ForEach(const Fn& fn) const {
+        const int n = count;
+        for (int s = 0; s < n && s < static_cast<int>(items.size()); ++s) {
+            std::shared_ptr<T> obj = items[s];  // fn may release the slot
+            if (obj) fn(obj);
+        }
+    }
 };
 
 }  // namespace sm

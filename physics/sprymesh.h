@@ -1,6 +1,6 @@
 #pragma once
 /// SpryMesh: a position-based (Verlet) 2D physics library. Every public class and
-/// the host services they use.
+/// the host services they use, and every operation as a free function.
 #include "adv_body.h"
 #include "body.h"
 #include "col_event.h"
@@ -8,6 +8,7 @@
 #include "host.h"
 #include "mass.h"
 #include "physics.h"
+#include "procedural.h"
 #include "quadtree.h"
 #include "rig.h"
 #include "zone.h"

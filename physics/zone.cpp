@@ -57,11 +57,7 @@ int TZone::CountActive() {
 }
 
 int TZone::ApplyToActive(const std::function<int(const TZonePtr&)>& fn) {
-    const int n = zones.count;
-    for (int s = 0; s < n && s < static_cast<int>(zones.items.size()); ++s) {
-        // Hold a reference: fn may deactivate the zone and empty its slot.
-        if (TZonePtr z = zones.items[s]) fn(z);
-    }
+    zones.ForEach(fn);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "backend/headless/headless.h"
 #include "sprymesh.h"
 
 namespace sm::testing {
@@ -41,6 +42,23 @@ protected:
     }
 
     TBody body;
+};
+
+/// A world over an open 800 x 600 headless screen in the default drawing state,
+/// with nothing recorded yet.
+class DrawTest : public WorldTest {
+protected:
+    void SetUp() override {
+        HostStart(HOST_BACKEND_HEADLESS);
+        ASSERT_TRUE(GfxOpen(800, 600, 0, 60));
+        WorldTest::SetUp();
+        GfxResetState();
+        headless::ClearPrims();
+    }
+    void TearDown() override {
+        WorldTest::TearDown();
+        GfxClose();
+    }
 };
 
 }  // namespace sm::testing

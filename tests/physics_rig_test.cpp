@@ -8,20 +8,8 @@
 namespace sm::testing {
 namespace {
 
-class Rig : public WorldTest {
+class Rig : public DrawTest {
 protected:
-    void SetUp() override {
-        HostStart(HOST_BACKEND_HEADLESS);
-        ASSERT_TRUE(GfxOpen(800, 600, 0, 60));
-        WorldTest::SetUp();
-        GfxResetState();
-        headless::ClearPrims();
-    }
-    void TearDown() override {
-        WorldTest::TearDown();
-        GfxClose();
-    }
-
     static Image Square(int side) {
         return GfxCreateImage(Pixmap{side, side, std::vector<uint8_t>(side * side * 4, 255)}, 0);
     }

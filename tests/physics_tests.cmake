@@ -10,6 +10,7 @@ sprymesh_test(physics_tests unit
   physics_adv_body_motion_test.cpp
   physics_rig_test.cpp
   physics_body_file_test.cpp
+  physics_procedural_test.cpp
 )
 
 # The scene shared with the benchmarks, stepped end to end.

@@ -9,20 +9,8 @@
 namespace sm::testing {
 namespace {
 
-class View : public WorldTest {
+class View : public DrawTest {
 protected:
-    void SetUp() override {
-        HostStart(HOST_BACKEND_HEADLESS);
-        ASSERT_TRUE(GfxOpen(800, 600, 0, 60));
-        WorldTest::SetUp();
-        GfxResetState();
-        headless::ClearPrims();
-    }
-    void TearDown() override {
-        WorldTest::TearDown();
-        GfxClose();
-    }
-
     static const headless::Prim& Last() { return headless::Prims().back(); }
 };
 
