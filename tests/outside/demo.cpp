@@ -17,8 +17,18 @@ int main() {
     for (int s = 0; s < 100; ++s) TPhysics::Update();
     int bounds = 0;
     while (auto e = TColEvent::Poll()) bounds += e->GetID() == TColEvent::MASS_BOUNDS;
-    const bool ok = TMass::CountActive() == 2 && a->GetY() == 595 && bounds == 2;
-    std::printf("%s: y=%g events=%d\n", ok ? "ok" : "FAILED", a->GetY(), bounds);
+    // An advanced body through the free functions, round-tripped through memory.
+    TAdvBodyPtr wheel = AdvBodyCreate();
+    for (int k = 0; k < 4; ++k) AdvBodyMassAdd(wheel, 300.0f + 10 * k, 100.0f, 1.0f, 4.0f, 0.5f, 7);
+    AdvBodyConAddAll(wheel, 1.0f);
+    auto mem = std::make_shared<MemoryStream>();
+    const int saved = AdvBodySave(wheel, StreamSource(mem), 0, 1);
+    mem->Seek(0);
+    TAdvBodyPtr copy = AdvBodyLoad(StreamSource(mem), 1);
+    const bool bodyOk = saved == 0 && copy && AdvBodyConMaxIndex(copy) == 5 &&
+                        TConstraint::CountActive() == 7;
+    const bool ok = bodyOk && a->GetY() == 595 && bounds == 2;
+    std::printf("%s: y=%g events=%d body=%d\n", ok ? "ok" : "FAILED", a->GetY(), bounds, bodyOk);
     body->Clear();
     TPhysics::Free();
     return ok ? 0 : 1;
