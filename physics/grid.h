@@ -5,8 +5,9 @@
 //
 // An entry also names its mass's slot in the active-mass table, or -1 for a mass
 // the table does not hold (a caller may register any mass through AddToGrid). Such
-// a foreign entry's copy is NaN throughout: it passes the neighbour test whatever
-// the numbers, so the walk always looks at the mass itself.
+// a foreign entry's copy is at (0, 0) with an infinite radius and a group that is
+// no number: it passes the neighbour test for every probe whose numbers are finite,
+// so the walk always looks at the mass itself.
 #include <cmath>
 #include <limits>
 
@@ -68,8 +69,8 @@ inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, fl
     cell.Slots()[e] = slot;
     if (slot < 0) {
         ++gridForeign;
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        CellStore(cell, e, nan, nan, nan, nan);
+        CellStore(cell, e, 0.0f, 0.0f, std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN());
     } else {
         CellStore(cell, e, x, y, r, g);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "physics_internal.h"
 
@@ -168,6 +169,11 @@ float TMass::GetVelocity() {
 }
 
 int TMass::GetColGroup() {
+    // Truncation is defined only for reals that truncate into the int range: the
+    // rest saturates (2^31 and -2^31 are exact floats).
+    if (colGroup != colGroup) return 0;
+    if (!(colGroup > -2147483648.0f)) return INT32_MIN;
+    if (!(colGroup < 2147483648.0f)) return INT32_MAX;
     return static_cast<int>(colGroup);
 }
 

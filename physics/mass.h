@@ -68,6 +68,8 @@ public:
     virtual float GetVX();
     virtual float GetVY();
     virtual float GetVelocity();
+    /// colGroup truncated toward zero, saturated to the int range; a group that is no
+    /// number gives 0.
     virtual int GetColGroup();
     virtual int SetColGroup(int g);
     virtual int IsActive();

@@ -133,16 +133,22 @@ inline void TangentialFriction(M& x, float nx, float ny, float fric) {
 /// friction along the contact. Returns the overlap, or 0 when they do not touch.
 template <class M>
 inline float ResolveMasses(M& a, M& o) {
-    // Either test alone ends the call with nothing changed.
+    // Either test alone ends the call with nothing changed. Written so that a
+    // position or radius that is no number fails them: such a mass meets no other.
     const float rsum = a.radius + o.radius;
-    if (std::fabs(o.posX - a.posX) > rsum || std::fabs(o.posY - a.posY) > rsum) return 0.0f;
+    if (!(std::fabs(o.posX - a.posX) <= rsum) || !(std::fabs(o.posY - a.posY) <= rsum)) {
+        return 0.0f;
+    }
     if (a.frozen && o.frozen) return 0.0f;
     const float dx = a.posX - o.posX;
     const float dy = a.posY - o.posY;
     float dist = std::sqrt(dx * dx + dy * dy);
     if (dist < 0.0001f) dist = 0.0001f;
     const float overlap = rsum - dist;
-    if (overlap <= 0.0f) return 0.0f;
+    if (!(overlap > 0.0f)) return 0.0f;
+    // An infinite radius (an infinite overlap) or a mass that is no finite number
+    // would send the other mass to infinity or NaN: it touches nothing instead.
+    if (overlap == INFINITY || !std::isfinite(a.mass) || !std::isfinite(o.mass)) return 0.0f;
     const float nx = dx / dist;
     const float ny = dy / dist;
     const float fric = overlap * (a.friction + o.friction) * 0.5f;

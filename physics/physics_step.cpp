@@ -115,8 +115,9 @@ void CollideZones(TMass& m) {
 }
 
 /// Lanes of a block of four entries that may touch the probing mass: a non-zero
-/// group other than its own, and not apart on either axis. The same test Collide
-/// starts with, so a lane turned away here is one Collide would have left at once.
+/// group other than its own, and near on both axes. The same test Collide starts
+/// with, so a lane turned away here is one Collide would have left at once; a
+/// position or radius that is no number is never near.
 #if defined(__SSE2__)
 struct Probe {
     __m128 x, y, r, g;
@@ -132,10 +133,10 @@ struct Probe {
         const __m128 rsum = _mm_add_ps(r, _mm_loadu_ps(oradius));
         const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(ox), x), abs);
         const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(oy), y), abs);
-        const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(dx, rsum), _mm_cmpgt_ps(dy, rsum));
+        const __m128 near = _mm_and_ps(_mm_cmple_ps(dx, rsum), _mm_cmple_ps(dy, rsum));
         const __m128 og = _mm_loadu_ps(ogroup);
         const __m128 other = _mm_and_ps(_mm_cmpneq_ps(og, _mm_setzero_ps()), _mm_cmpneq_ps(og, g));
-        return _mm_movemask_ps(_mm_andnot_ps(apart, other));
+        return _mm_movemask_ps(_mm_and_ps(near, other));
     }
     int Near(const GridLanes& l) const { return Near(l.x, l.y, l.r, l.g); }
 };
@@ -151,8 +152,8 @@ struct Probe {
         int mask = 0;
         for (int k = 0; k < 4; ++k) {
             const float rsum = r + oradius[k];
-            const bool apart = std::fabs(ox[k] - x) > rsum || std::fabs(oy[k] - y) > rsum;
-            if (!apart && ogroup[k] != 0.0f && ogroup[k] != g) mask |= 1 << k;
+            const bool near = std::fabs(ox[k] - x) <= rsum && std::fabs(oy[k] - y) <= rsum;
+            if (near && ogroup[k] != 0.0f && ogroup[k] != g) mask |= 1 << k;
         }
         return mask;
     }
@@ -296,7 +297,7 @@ struct PackedConstraint {
 /// at least as far as the bound computes at least as far.
 struct Reach {
     uint32_t pass = 0;
-    bool usable = false;  // no NaN copy and no foreign entry anywhere
+    bool usable = false;  // no foreign entry anywhere
 
     void Start(TPhysics& w) {
         if (++pass == 0) {  // numbers wrapped: no cell may keep an old one
@@ -307,6 +308,8 @@ struct Reach {
         }
         usable = detail::gridForeign == 0;
     }
+    /// A copy that is no number is never near: one that comes later leaves the bound
+    /// as it was, one that comes first makes it NaN, which never passes a cell by.
     void Add(GridCell& c, float x, float y) {
         if (c.reachPass != pass) {
             c.reachPass = pass;
@@ -318,7 +321,6 @@ struct Reach {
             c.reachMinY = y < c.reachMinY ? y : c.reachMinY;
             c.reachMaxY = y > c.reachMaxY ? y : c.reachMaxY;
         }
-        if (x != x || y != y) usable = false;
     }
     /// Whether every entry of c is farther than rs from (x, y) on an axis.
     bool Beyond(const GridCell& c, float x, float y, float rs) const {
@@ -341,7 +343,7 @@ struct Packed {
     std::vector<GridCell*> cell;  // the slot's registration during the step
     std::vector<int> entry;
     std::vector<PackedConstraint> constraints;
-    float radiusMax = 0;  // NaN when a radius is
+    float radiusMax = 0;  // of the finite radii
     Reach reach;
     /// With the grid off: position and radius of every slot side by side, padded
     /// like group, for the all-pairs test.
@@ -380,7 +382,8 @@ void PackMasses(const TPhysics& w, Packed& p) {
         if (!m) continue;
         p.hot[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
                     m->mass, m->radius, m->friction, m->frozen};
-        if (!(m->radius <= radiusMax)) radiusMax = m->radius;
+        // A radius that is no finite number meets nothing and bounds nothing.
+        if (m->radius > radiusMax && m->radius != INFINITY) radiusMax = m->radius;
         p.group[j] = m->colGroup;
         if (m->gridlink && m->gridWorld == w.generation) {
             p.cell[j] = m->gridlink;

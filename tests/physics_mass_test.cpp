@@ -1,6 +1,8 @@
 // Point masses: state operations, mass-against-mass contact, activation.
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "physics_fixture.h"
 
@@ -29,6 +31,24 @@ TEST(MassState, CreateClampsFrictionAndStartsInactiveAtRest) {
     EXPECT_EQ(m->GetColGroup(), 3);
     m->colGroup = -2.7f;
     EXPECT_EQ(m->GetColGroup(), -2) << "truncated toward zero";
+}
+
+TEST(MassState, GroupBeyondTheIntRangeSaturates) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float belowTop = std::nextafter(2147483648.0f, 0.0f);  // 2^31 - 128
+    const struct {
+        float group;
+        int expected;
+    } cases[] = {
+        {belowTop, 2147483520}, {2147483648.0f, INT32_MAX},  {1e30f, INT32_MAX},
+        {inf, INT32_MAX},       {-2147483648.0f, INT32_MIN}, {-3e9f, INT32_MIN},
+        {-inf, INT32_MIN},      {std::nanf(""), 0},          {-0.5f, 0},
+    };
+    TMassPtr m = TMass::Create(0, 0, 1, 1, 0, 1);
+    for (const auto& c : cases) {
+        m->colGroup = c.group;
+        EXPECT_EQ(m->GetColGroup(), c.expected) << c.group;
+    }
 }
 
 TEST(MassState, MotionOperationsOnFreeAndFrozenMasses) {

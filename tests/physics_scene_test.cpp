@@ -89,15 +89,17 @@ uint32_t Bits(float v) {
 struct Outcome {
     uint64_t hash;
     std::vector<std::tuple<int, uint32_t, uint32_t, uint32_t>> events;  // id, x, y, force bits
+    std::vector<int> lost;  // masses whose position is no longer finite
 };
 
 /// What is added to the scene to take the step off its common path.
 enum class Twist {
     None,
-    Obstacle,  // a heavy mass: with the grid, registered but not in the active table
-    BigMass,   // one mass far larger than the rest
-    NanMass,   // one mass at a position that is not a number
-    Ramp,      // a filled zone on the floor
+    Obstacle,   // a heavy mass: with the grid, registered but not in the active table
+    BigMass,    // one mass far larger than the rest
+    NanMass,    // one mass at a position that is not a number
+    NanRadius,  // the big mass, then one whose radius is not a number
+    Ramp,       // a filled zone on the floor
 };
 
 /// Runs the scene, optionally with a hook on the collision events (which makes the
@@ -116,8 +118,9 @@ Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
         } else {
             rock->AddRef();
         }
-    } else if (twist == Twist::BigMass) {
+    } else if (twist == Twist::BigMass || twist == Twist::NanRadius) {
         s.masses[30]->SetRadius(40);
+        if (twist == Twist::NanRadius) s.masses[200]->SetRadius(std::nanf(""));
     }
     TZonePtr ramp;
     if (twist == Twist::Ramp) {
@@ -134,7 +137,12 @@ Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
         s.Step();
     }
     if (hooked) HookRemove(TColEvent::HookId(), hook);
-    Outcome out{HashMasses(s.masses), {}};
+    Outcome out{HashMasses(s.masses), {}, {}};
+    for (int k = 0; k < s.MassCount(); ++k) {
+        if (!std::isfinite(s.masses[k]->posX) || !std::isfinite(s.masses[k]->posY)) {
+            out.lost.push_back(k);
+        }
+    }
     while (TColEventPtr ev = TColEvent::Poll()) {
         out.events.emplace_back(ev->GetID(), Bits(ev->GetX()), Bits(ev->GetY()),
                                 Bits(ev->GetForce()));
@@ -155,10 +163,10 @@ TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
     const struct {
         bool grid;
         Twist twist;
-    } cases[] = {{true, Twist::None},      {true, Twist::Obstacle}, {true, Twist::BigMass},
-                 {true, Twist::NanMass},   {true, Twist::Ramp},     {false, Twist::None},
-                 {false, Twist::Obstacle}, {false, Twist::BigMass}, {false, Twist::NanMass},
-                 {false, Twist::Ramp}};
+    } cases[] = {{true, Twist::None},     {true, Twist::Obstacle},   {true, Twist::BigMass},
+                 {true, Twist::NanMass},  {true, Twist::NanRadius},  {true, Twist::Ramp},
+                 {false, Twist::None},    {false, Twist::Obstacle},  {false, Twist::BigMass},
+                 {false, Twist::NanMass}, {false, Twist::NanRadius}, {false, Twist::Ramp}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.grid ? "grid on" : "grid off") << ", twist "
                                           << static_cast<int>(c.twist));
@@ -168,6 +176,15 @@ TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
         EXPECT_EQ(packed.hash, direct.hash);
         EXPECT_GT(packed.events.size(), 50u);
         EXPECT_EQ(packed.events, direct.events);
+        EXPECT_EQ(packed.lost, direct.lost);
+        // A mass that is no number spreads only along its constraints: its own ring.
+        const int ring = 200 / scenes::SoftRings::kRingMasses;
+        for (int k : packed.lost) EXPECT_EQ(k / scenes::SoftRings::kRingMasses, ring) << k;
+        if (c.twist == Twist::NanMass) {
+            EXPECT_TRUE(std::count(packed.lost.begin(), packed.lost.end(), 200));
+        } else {
+            EXPECT_TRUE(packed.lost.empty());
+        }
         if (c.twist == Twist::Ramp) {
             EXPECT_TRUE(std::any_of(packed.events.begin(), packed.events.end(), [](const auto& e) {
                 return std::get<0>(e) == TColEvent::MASS_ZONE;

@@ -1,7 +1,9 @@
 // The world: creation, settings, slot tables, and the step against the box, the
 // grid and the collision groups.
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "physics_fixture.h"
 #include "physics_internal.h"
@@ -272,25 +274,83 @@ TEST(GridCoord, IsTheClampedFloorForEveryKindOfFloat) {
     }
 }
 
-TEST_F(World, APositionThatIsNoNumberIsStillMetThroughTheGrid) {
-    // Such a mass files into the first column and no distance test turns it away, so
-    // the first mass to have it among its neighbours takes it on, and passes it to the
-    // next one it meets. Nothing may skip it for being far, on either way of stepping.
+TEST_F(World, AMassThatIsNoFiniteNumberMeetsNoOtherMass) {
+    // A pile in the top-left corner, where the grid files a position that is no
+    // number, and one mass of it made non-finite: every other mass must end bit for
+    // bit as when that mass is in group 0 (it meets the box only), grid on or off,
+    // on the packed copy, on the masses themselves, and with a hook running.
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        float x, y, radius, mass;
+    } bads[] = {
+        {"x no number", nan, 30, 5, 1},       {"y infinite", 30, inf, 5, 1},
+        {"radius no number", 30, 30, nan, 1}, {"radius infinite", 30, 30, inf, 1},
+        {"mass no number", 30, 30, 5, nan},   {"mass infinite", 30, 30, 5, -inf},
+    };
+    enum Way { kPacked, kDirect, kHooked };
+    const auto run = [&](const auto& bad, bool grid, Way way, int badGroup) {
+        TPhysics::Create(2048, 1024, 0.5f, 0, 2);
+        TPhysics::UseShiftedGrid(grid ? 1 : 0);
+        TPhysics::SetGridSize(128);  // cells 16 wide
+        detail::stepPackFrom = way == kPacked ? detail::PackFrom{0, 0} : detail::PackFrom{};
+        const int hook = way == kHooked ? HookAdd(TColEvent::HookId(),
+                                                  [](int, const ObjectPtr& d, void*) { return d; })
+                                        : 0;
+        std::vector<TMassPtr> pile;
+        for (int k = 0; k < 24; ++k) pile.push_back(Active(6.0f + 9 * (k % 6), 6.0f + 9 * (k / 6)));
+        Active(bad.x, bad.y, bad.mass, bad.radius, 0, badGroup);
+        for (int k = 0; k < 4; ++k) TPhysics::Update();
+        if (hook) HookRemove(TColEvent::HookId(), hook);
+        std::vector<float> out;
+        for (const TMassPtr& m : pile)
+            out.insert(out.end(), {m->posX, m->posY, m->oldPosX, m->oldPosY});
+        body.Clear();
+        return out;
+    };
+    const detail::PackFrom packFrom = detail::stepPackFrom;
+    for (const auto& bad : bads) {
+        for (bool grid : {true, false}) {
+            for (Way way : {kPacked, kDirect, kHooked}) {
+                SCOPED_TRACE(::testing::Message()
+                             << bad.what << (grid ? ", grid on" : ", grid off") << ", way " << way);
+                const std::vector<float> alone = run(bad, grid, way, 0);
+                const std::vector<float> met = run(bad, grid, way, -1);
+                ASSERT_EQ(alone.size(), met.size());
+                for (size_t k = 0; k < alone.size(); ++k) {
+                    ASSERT_TRUE(std::isfinite(met[k])) << "value " << k;
+                    ASSERT_EQ(std::memcmp(&alone[k], &met[k], sizeof(float)), 0)
+                        << "value " << k << ": " << alone[k] << " against " << met[k];
+                }
+            }
+        }
+    }
+    detail::stepPackFrom = packFrom;
+    TPhysics::Create(2048, 1024, 0, 0, 1);
+}
+
+TEST_F(World, ARadiusThatIsNoNumberDoesNotNarrowTheGridsReach) {
+    // The packed copy passes by cells whose masses all lie beyond the largest radius:
+    // a radius that is no number must not make that bound the last radius after it.
+    // Here the small mass must meet the big one from its own side, as on the masses.
     TPhysics::UseShiftedGrid(1);
     TPhysics::SetGridSize(128);  // cells 16 wide
     const detail::PackFrom packFrom = detail::stepPackFrom;
+    std::vector<float> seen[2];
     for (int from : {0, 1 << 30}) {
-        SCOPED_TRACE(from ? "on the masses" : "on the packed copy");
         detail::stepPackFrom = {from, from};
-        TMassPtr near = Active(20, 500);     // column 1
-        TMassPtr witness = Active(36, 500);  // column 2: apart from near, out of reach of column 0
-        TMassPtr wall = Active(4, 500);      // column 0, apart from near, filed before lost
-        TMassPtr lost = Active(std::nanf(""), 500);
+        TMassPtr small = Active(121, 100, 1, 2);
+        TMassPtr big = Active(100, 100, 1, 20);
+        Active(500, 500, 1, std::nanf(""));
+        Active(900, 500, 1, 1);
         TPhysics::Update();
-        EXPECT_TRUE(std::isnan(near->posX));
-        EXPECT_TRUE(std::isnan(witness->posX)) << "near met the lost mass before the witness";
+        const std::vector<TColEventPtr> events = Drain();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]->GetMass1().get(), small.get()) << "met from the big mass's side";
+        seen[from != 0] = {small->posX, small->oldPosX, big->posX, big->oldPosX};
         body.Clear();
     }
+    EXPECT_EQ(seen[0], seen[1]);
     detail::stepPackFrom = packFrom;
 }
 
