@@ -290,7 +290,8 @@ float TZone::VertGetY(int i) {
 }
 
 int TZone::CalcQuadTree(int level) {
-    qtLevel = level;
+    // Built no deeper than the tree allows, and GetQTLevel says so.
+    qtLevel = std::min(level, TQuadTree::MAX_LEVEL);
     const std::vector<float>& a = *area;
     if (a.size() < 2) {
         quadTree.reset();
