@@ -343,6 +343,7 @@ int TZone::ImageGetScale(float& sx, float& sy) {
 }
 
 int TZone::Draw() {
+    if (!currentWorld) return 0;  // no view to draw through
     const int oldBlend = GfxGetBlend();
     const float oldRot = GfxGetRotation();
     int r, g, b;
