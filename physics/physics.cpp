@@ -124,18 +124,24 @@ int TPhysics::Free() {
     return 0;
 }
 
+// With no world (before Create, after Free) the settings below do nothing, and
+// GetBounds leaves its outputs as they were.
+
 int TPhysics::SetGravity(float x, float y) {
+    if (!currentWorld) return 0;
     currentWorld->gravityX = x;
     currentWorld->gravityY = y;
     return 0;
 }
 
 int TPhysics::SetIterations(int n) {
+    if (!currentWorld) return 0;
     currentWorld->i = n;
     return 0;
 }
 
 int TPhysics::SetBounds(float x1, float y1, float x2, float y2) {
+    if (!currentWorld) return 0;
     TPhysics& w = *currentWorld;
     w.boundsMinX = std::min(x1, x2);
     w.boundsMinY = std::min(y1, y2);
@@ -145,6 +151,7 @@ int TPhysics::SetBounds(float x1, float y1, float x2, float y2) {
 }
 
 int TPhysics::GetBounds(float& minX, float& minY, float& maxX, float& maxY) {
+    if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
     minX = w.boundsMinX;
     minY = w.boundsMinY;
@@ -154,16 +161,19 @@ int TPhysics::GetBounds(float& minX, float& minY, float& maxX, float& maxY) {
 }
 
 int TPhysics::SetFriction(float f) {
+    if (!currentWorld) return 0;
     currentWorld->friction = f;
     return 0;
 }
 
 int TPhysics::UseShiftedGrid(int flag) {
+    if (!currentWorld) return 0;
     currentWorld->gridon = flag;
     return 0;
 }
 
 int TPhysics::SetGridSize(int n) {
+    if (!currentWorld) return 0;
     TPhysics& w = *currentWorld;
     w.gridsize = n < 8 ? 8 : (n > MAX_GRID ? MAX_GRID : n);
     w.ratiox = static_cast<float>(w.gridsize) / (w.boundsMaxX - w.boundsMinX);

@@ -1,5 +1,7 @@
 // The view transform (centre, zoom, rotation) and drawing in world space. Every
-// drawing operation puts back the host state it changed.
+// drawing operation puts back the host state it changed. With no world (before
+// Create, after Free) the setters and drawing operations do nothing and the
+// conversions return 0.
 #include "constraint.h"
 #include "mass.h"
 #include "physics.h"
@@ -7,22 +9,26 @@
 namespace sm {
 
 int TPhysics::SetDrawCoords(float x, float y) {
+    if (!currentWorld) return 0;
     currentWorld->centerX = x;
     currentWorld->centerY = y;
     return UpdateTransform();
 }
 
 int TPhysics::SetDrawZoom(float z) {
+    if (!currentWorld) return 0;
     currentWorld->drawScale = z;
     return UpdateTransform();
 }
 
 int TPhysics::SetDrawRotation(float degrees) {
+    if (!currentWorld) return 0;
     currentWorld->drawRot = degrees;
     return UpdateTransform();
 }
 
 int TPhysics::UpdateTransform() {
+    if (!currentWorld) return 0;
     TPhysics& w = *currentWorld;
     const double r = w.drawRot;
     const double s = w.drawScale;
@@ -38,11 +44,13 @@ int TPhysics::UpdateTransform() {
 }
 
 float TPhysics::ScreenX(float x, float y) {
+    if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
     return w.drawOffsetX + x * w.drawIX + y * w.drawIY;
 }
 
 float TPhysics::ScreenY(float x, float y) {
+    if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
     return w.drawOffsetY + x * w.drawJX + y * w.drawJY;
 }
@@ -50,6 +58,7 @@ float TPhysics::ScreenY(float x, float y) {
 // The matrix is a rotation times the zoom, so its inverse is the transpose over
 // the zoom squared.
 float TPhysics::SimX(float sx, float sy) {
+    if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
     const float u = sx - w.drawOffsetX;
     const float v = sy - w.drawOffsetY;
@@ -57,6 +66,7 @@ float TPhysics::SimX(float sx, float sy) {
 }
 
 float TPhysics::SimY(float sx, float sy) {
+    if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
     const float u = sx - w.drawOffsetX;
     const float v = sy - w.drawOffsetY;
@@ -72,6 +82,7 @@ float TPhysics::MouseY() {
 }
 
 int TPhysics::DrawImage(const Image& image, float x, float y, int frame) {
+    if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
     float sx, sy;
     GfxGetScale(sx, sy);
@@ -85,6 +96,7 @@ int TPhysics::DrawImage(const Image& image, float x, float y, int frame) {
 }
 
 int TPhysics::DrawPoly(const std::vector<float>& xy, float x, float y) {
+    if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
     float sx, sy, ox, oy;
     GfxGetScale(sx, sy);
@@ -101,6 +113,7 @@ int TPhysics::DrawPoly(const std::vector<float>& xy, float x, float y) {
 }
 
 int TPhysics::DrawLine(float x1, float y1, float x2, float y2) {
+    if (!currentWorld) return 0;
     GfxDrawLine(ScreenX(x1, y1), ScreenY(x1, y1), ScreenX(x2, y2), ScreenY(x2, y2));
     return 0;
 }
@@ -110,6 +123,7 @@ namespace {
 /// A host box primitive whose corner is the world point (x, y): the box turns with
 /// the view around that corner and is scaled by the zoom.
 void DrawTurnedBox(void (*draw)(float, float, float, float), float x, float y, float w, float h) {
+    if (!currentWorld) return;
     const float s = currentWorld->drawScale;
     const float rot = GfxGetRotation();
     GfxSetRotation(currentWorld->drawRot + rot);
@@ -130,6 +144,7 @@ int TPhysics::DrawRect(float x, float y, float w, float h) {
 }
 
 int TMass::Draw() {
+    if (!currentWorld) return 0;
     const float rot = GfxGetRotation();
     GfxSetRotation(0);
     TPhysics::DrawOval(posX - radius, posY - radius, radius * 2, radius * 2);
@@ -138,6 +153,7 @@ int TMass::Draw() {
 }
 
 int TConstraint::Draw() {
+    if (!currentWorld) return 0;
     return TPhysics::DrawLine(m[0]->posX, m[0]->posY, m[1]->posX, m[1]->posY);
 }
 

@@ -1,18 +1,14 @@
 #include "quadtree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "zone.h"
 
 namespace sm {
 
 namespace {
-
-// Deeper than any tree anyone can build: at 32 levels a cell is 2^-31 of the root,
-// below float resolution for any polygon, and building it would visit billions of
-// cells. Reading and building both stop here, so hostile files cannot recurse
-// without bound and a built tree always reads back.
-constexpr int kMaxDepth = 32;
 
 int Quadrant(float vx, float vy, float px, float py) {
     if (vy < py) return vx < px ? 1 : 2;
@@ -60,20 +56,20 @@ bool CellNeeded(const std::vector<float>& poly, int style, float x, float y, flo
 }
 
 TQuadTreePtr Build(const std::vector<float>& poly, int style, float x, float y, float w, float h,
-                   int level, int depth) {
+                   int level) {
     if (!CellNeeded(poly, style, x, y, w, h)) return nullptr;
     auto node = std::make_shared<TQuadTree>();
     node->posX = x;
     node->posY = y;
     node->sizeX = w;
     node->sizeY = h;
-    --level;
     const float hw = w / 2, hh = h / 2;
-    if (level > 0 && depth < kMaxDepth) {
+    if (level > 1) {
+        --level;
         const float qx[4] = {x, x + hw, x, x + hw};
         const float qy[4] = {y, y, y + hh, y + hh};
         for (int q = 0; q < 4; ++q)
-            if (auto child = Build(poly, style, qx[q], qy[q], hw, hh, level, depth + 1))
+            if (auto child = Build(poly, style, qx[q], qy[q], hw, hh, level))
                 node->childList.push_back(std::move(child));
         bool allLeaves = node->childList.size() == 4;
         for (const auto& c : node->childList) allLeaves = allLeaves && c->childList.empty();
@@ -82,14 +78,30 @@ TQuadTreePtr Build(const std::vector<float>& poly, int style, float x, float y, 
     return node;
 }
 
+// Consumes the records of `count` subtrees without keeping them. A count is only
+// a counter here, so an inflated one runs into the end of the stream.
+void SkipSubtrees(LEStream& stream, int64_t count) {
+    for (; count > 0; --count) {
+        for (int k = 0; k < 4; ++k) stream.ReadFloat();
+        const int32_t children = stream.ReadInt();
+        if (children > 0) count += children;
+    }
+}
+
 TQuadTreePtr ReadNode(LEStream& stream, int depth) {
-    if (depth > kMaxDepth) throw StreamError("Error reading from stream");
     auto node = std::make_shared<TQuadTree>();
     node->posX = stream.ReadFloat();
     node->posY = stream.ReadFloat();
     node->sizeX = stream.ReadFloat();
     node->sizeY = stream.ReadFloat();
     const int32_t count = stream.ReadInt();
+    // Below the deepest level a tree is built to, children only refine a cell that
+    // counts as solid as a whole: the node becomes a leaf, which the gate answers
+    // for at least wherever its children did.
+    if (depth >= TQuadTree::MAX_LEVEL) {
+        SkipSubtrees(stream, count);
+        return node;
+    }
     // Children are read one at a time, so an inflated count runs into the end of
     // the stream instead of into a huge allocation.
     for (int32_t k = 0; k < count; ++k) node->childList.push_back(ReadNode(stream, depth + 1));
@@ -137,7 +149,7 @@ bool PointInPolygon(const std::vector<float>& poly, float px, float py, float ox
 
 TQuadTreePtr TQuadTree::Create(const std::vector<float>& poly, int style, float x, float y, float w,
                                float h, int level) {
-    return Build(poly, style, x, y, w, h, level, 1);
+    return Build(poly, style, x, y, w, h, std::min(level, MAX_LEVEL));
 }
 
 TQuadTreePtr TQuadTree::Read(LEStream& stream) {

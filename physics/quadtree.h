@@ -8,15 +8,24 @@ namespace sm {
 
 class TQuadTree : public Object {
 public:
+    /// The deepest tree built or kept: a level above it builds (and a stored tree
+    /// deeper than it loads) as this many node levels. A filled polygon visits every
+    /// cell inside it, up to 4^(level-1); at 8 levels a polygon over a 2048 x 1024
+    /// world builds in about 2 ms, and its leaves, 16 x 8 units, are about the size
+    /// of a mass. Each level more costs four times as much.
+    static constexpr int MAX_LEVEL = 8;
+
     float posX = 0, posY = 0;
     float sizeX = 0, sizeY = 0;
     std::vector<TQuadTreePtr>
         childList;  // top-left, top-right, bottom-left, bottom-right; absent skipped
 
     /// The node for cell (x, y, w, h), or null when the cell holds nothing of the zone.
+    /// At most min(level, MAX_LEVEL) node levels deep; level 1 or less gives one cell.
     static TQuadTreePtr Create(const std::vector<float>& poly, int style, float x, float y, float w,
                                float h, int level);
-    /// Reads a tree written by Write; a truncated or implausible tree raises StreamError.
+    /// Reads a tree written by Write; a truncated tree raises StreamError. Nodes below
+    /// MAX_LEVEL are read and dropped, their ancestor at that level kept as a leaf.
     static TQuadTreePtr Read(LEStream& stream);
 
     /// Non-zero when the square (x, y, size) touches a leaf placed at (ox, oy);

@@ -286,7 +286,8 @@ float TZone::VertGetY(int i) {
 }
 
 int TZone::CalcQuadTree(int level) {
-    qtLevel = level;
+    // Built no deeper than the tree allows, and GetQTLevel says so.
+    qtLevel = std::min(level, TQuadTree::MAX_LEVEL);
     const std::vector<float>& a = *area;
     if (a.size() < 2) {
         quadTree.reset();
@@ -338,6 +339,7 @@ int TZone::ImageGetScale(float& sx, float& sy) {
 }
 
 int TZone::Draw() {
+    if (!currentWorld) return 0;  // no view to draw through
     const int oldBlend = GfxGetBlend();
     const float oldRot = GfxGetRotation();
     int r, g, b;

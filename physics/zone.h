@@ -87,7 +87,9 @@ public:
     virtual int VertGetPosition(int i, float& x, float& y);
     virtual float VertGetX(int i);
     virtual float VertGetY(int i);
+    /// Rebuilds the tree over area with level min(level, TQuadTree::MAX_LEVEL).
     virtual int CalcQuadTree(int level);
+    /// The level the tree was built with (never above TQuadTree::MAX_LEVEL).
     virtual int GetQTLevel();
     /// A copy of the transformed vertices (without the offset).
     virtual FloatArray GetArea();

@@ -157,7 +157,8 @@ TZonePtr TZone::Load(const StreamSource& source, int /*flags*/) {
     for (float* f : floats) *f = in.ReadFloat();
     z->blend = in.ReadInt();
     z->SetColGroup(in.ReadInt());
-    z->qtLevel = in.ReadInt();
+    // The level later rebuilds use: bounded like CalcQuadTree's.
+    z->qtLevel = std::min(in.ReadInt(), TQuadTree::MAX_LEVEL);
     z->imgScaleX = in.ReadFloat();
     z->imgScaleY = in.ReadFloat();
     z->quadTree = TQuadTree::Read(in);

@@ -2,9 +2,11 @@
 // grid and the collision groups.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
+#include "backend/headless/headless.h"
 #include "physics_fixture.h"
 #include "physics_internal.h"
 
@@ -81,6 +83,83 @@ TEST_F(World, FreeEmptiesTablesButLeavesObjectsAlone) {
     body.Clear();
     EXPECT_EQ(m->refCounter, 0);
     EXPECT_EQ(TMass::CountActive(), 0);
+    TPhysics::Create(2048, 1024, 0, 0, 1);
+}
+
+TEST_F(World, WithoutAWorldEveryOperationDoesNothingAndReturnsItsDefault) {
+    if (!GfxIsOpen()) GfxOpen(800, 600, 0, 60);
+    TMassPtr a = Active(100, 100), b = Active(150, 120);
+    TConstraintPtr c = TConstraint::Create(a, b, 0, 1);
+    TZonePtr line =
+        TZone::Create(std::make_shared<std::vector<float>>(std::vector<float>{0, 0, 50, 50}),
+                      TZone::LINE, 0, 10, 3);
+    TZonePtr fill =
+        TZone::Create(std::make_shared<std::vector<float>>(std::vector<float>{0, 0, 9, 0, 9, 9}),
+                      TZone::FILL, 0, 10, 3);
+    Pixmap px{2, 2, std::vector<uint8_t>(16, 200)};
+    const Image image = GfxCreateImage(px, 0);
+    TZonePtr pictured = fill->Copy();
+    pictured->ImageSet(image);
+    const std::vector<float> tri = {0, 0, 9, 0, 9, 9};
+    TPhysics::Free();
+
+    GfxSetRotation(12);
+    GfxSetScale(2, 3);
+    GfxSetOrigin(5, 6);
+    headless::ClearPrims();
+    struct Case {
+        const char* what;
+        std::function<float()> op;
+    } cases[] = {
+        {"SetGravity", [] { return float(TPhysics::SetGravity(1, 2)); }},
+        {"SetIterations", [] { return float(TPhysics::SetIterations(4)); }},
+        {"SetBounds", [] { return float(TPhysics::SetBounds(0, 0, 5, 5)); }},
+        {"SetFriction", [] { return float(TPhysics::SetFriction(0.5f)); }},
+        {"UseShiftedGrid", [] { return float(TPhysics::UseShiftedGrid(1)); }},
+        {"SetGridSize", [] { return float(TPhysics::SetGridSize(16)); }},
+        {"Update", [] { return float(TPhysics::Update()); }},
+        {"SetDrawCoords", [] { return float(TPhysics::SetDrawCoords(10, 20)); }},
+        {"SetDrawZoom", [] { return float(TPhysics::SetDrawZoom(2)); }},
+        {"SetDrawRotation", [] { return float(TPhysics::SetDrawRotation(30)); }},
+        {"UpdateTransform", [] { return float(TPhysics::UpdateTransform()); }},
+        {"ScreenX", [] { return TPhysics::ScreenX(10, 20); }},
+        {"ScreenY", [] { return TPhysics::ScreenY(10, 20); }},
+        {"SimX", [] { return TPhysics::SimX(10, 20); }},
+        {"SimY", [] { return TPhysics::SimY(10, 20); }},
+        {"MouseX", [] { return TPhysics::MouseX(); }},
+        {"MouseY", [] { return TPhysics::MouseY(); }},
+        {"DrawImage", [&] { return float(TPhysics::DrawImage(image, 1, 2, 0)); }},
+        {"DrawPoly", [&] { return float(TPhysics::DrawPoly(tri, 1, 2)); }},
+        {"DrawLine", [] { return float(TPhysics::DrawLine(0, 0, 10, 10)); }},
+        {"DrawOval", [] { return float(TPhysics::DrawOval(0, 0, 10, 10)); }},
+        {"DrawRect", [] { return float(TPhysics::DrawRect(0, 0, 10, 10)); }},
+        {"TMass::Draw", [&] { return float(a->Draw()); }},
+        {"TConstraint::Draw", [&] { return float(c->Draw()); }},
+        {"TZone::Draw, lines", [&] { return float(line->Draw()); }},
+        {"TZone::Draw, filled", [&] { return float(fill->Draw()); }},
+        {"TZone::Draw, image", [&] { return float(pictured->Draw()); }},
+        {"TZone::DrawQuadTree",
+         [&] { return float(line->DrawQuadTree(0) + fill->DrawQuadTree(1)); }},
+        {"TQuadTree::Draw", [&] { return float(line->quadTree->Draw(0, 0, 0)); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(k.op(), 0.0f);
+        EXPECT_EQ(currentWorld, nullptr);
+        EXPECT_TRUE(headless::Prims().empty());
+        EXPECT_EQ(GfxGetRotation(), 12);
+        float sx, sy, ox, oy;
+        GfxGetScale(sx, sy);
+        GfxGetOrigin(ox, oy);
+        EXPECT_EQ(sx, 2);
+        EXPECT_EQ(sy, 3);
+        EXPECT_EQ(ox, 5);
+        EXPECT_EQ(oy, 6);
+    }
+    float minX = -7, minY = -7, maxX = -7, maxY = -7;
+    EXPECT_EQ(TPhysics::GetBounds(minX, minY, maxX, maxY), 0);
+    EXPECT_EQ(minX + minY + maxX + maxY, -28);  // left as they were
+    GfxResetState();
     TPhysics::Create(2048, 1024, 0, 0, 1);
 }
 

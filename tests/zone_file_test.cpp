@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -369,7 +370,7 @@ TEST_F(ZoneFileTest, HostileCountsAndNestingRaiseTheReadError) {
         deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(&count),
                     reinterpret_cast<const uint8_t*>(&count) + 4);
     }
-    deep.push_back(0);  // complete: only the depth is wrong
+    deep.push_back(0);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -378,7 +379,7 @@ TEST_F(ZoneFileTest, HostileCountsAndNestingRaiseTheReadError) {
         {"negative vertex count", with(11, -8)},
         {"odd vertex count", with(11, 7)},
         {"child count past the end", with(127, 0x7FFFFFFF)},
-        {"nesting without bound", deep},
+        {"nesting without bound, cut short", std::vector<uint8_t>(deep.begin(), deep.end() - 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,6 +387,43 @@ TEST_F(ZoneFileTest, HostileCountsAndNestingRaiseTheReadError) {
         WriteAll(At("bad.smz"), c.bytes);
         ExpectReadError(At("bad.smz"));
     }
+}
+
+TEST_F(ZoneFileTest, StoredLevelsAndTreesLoadWithinTheBound) {
+    constexpr int kMax = TQuadTree::MAX_LEVEL;
+    TZonePtr z = Make(kSquare, TZone::FILL);
+    const std::vector<uint8_t> good = Bytes(z);
+    ASSERT_EQ(good.size(), 132u);
+    ASSERT_EQ(IntAt(good, 99), 1);  // the level
+    for (int32_t level : {kMax, kMax + 1, 30, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(level);
+        std::vector<uint8_t> b = good;
+        std::memcpy(&b[99], &level, 4);
+        TZonePtr back = TZone::Load(StreamSource(std::make_shared<MemoryStream>(b)));
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->GetQTLevel(), std::min(level, kMax));
+        back->Turn(0);  // rebuilds at the level kept
+        EXPECT_LE(TreeDepth(back->quadTree), kMax);
+        back->Free();
+    }
+
+    // A stored tree far deeper than any built one: the chain is read to its end and
+    // kept down to the deepest level.
+    std::vector<uint8_t> deep(good.begin(), good.begin() + 111);
+    for (int k = 0; k < 10000; ++k) {
+        const float cell[4] = {0, 0, 1, 1};
+        const int32_t count = k + 1 < 10000 ? 1 : 0;
+        deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(cell),
+                    reinterpret_cast<const uint8_t*>(cell) + 16);
+        deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(&count),
+                    reinterpret_cast<const uint8_t*>(&count) + 4);
+    }
+    deep.push_back(0);  // no image
+    auto in = std::make_shared<MemoryStream>(deep);
+    TZonePtr back = TZone::Load(StreamSource(in));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(TreeDepth(back->quadTree), kMax);
+    EXPECT_EQ(in->Pos(), static_cast<long>(deep.size()));
 }
 
 TEST_F(ZoneFileTest, NonFiniteValuesLoadWithoutTrouble) {

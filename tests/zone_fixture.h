@@ -3,6 +3,7 @@
 // started and a fresh world per test (view = identity, no gravity).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,13 @@ protected:
         return TZone::Create(Floats(poly), style, friction, 10, level);
     }
 };
+
+/// Node levels of a tree: 1 for a single cell.
+inline int TreeDepth(const TQuadTreePtr& t) {
+    int below = 0;
+    for (const TQuadTreePtr& c : t->childList) below = std::max(below, TreeDepth(c));
+    return below + 1;
+}
 
 // A structural comparison of two trees: the same cells, children and order.
 inline void ExpectSameTree(const TQuadTreePtr& a, const TQuadTreePtr& b) {

@@ -2,6 +2,8 @@
 // winding tests, and the binary form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -185,13 +187,14 @@ std::vector<uint8_t> Chain(int depth, int32_t lastCount = 0) {
 TEST(QuadTreeFile, HostileTreesRaiseTheReadError) {
     std::vector<uint8_t> cut = Chain(1);
     cut.pop_back();
+    const std::vector<uint8_t> deepCut = Chain(100000);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"cut inside a node", cut},
         {"a child count past the end", Chain(1, 2000000000)},
-        {"nesting deeper than any tree", Chain(100000)},
+        {"a deep chain cut short", std::vector<uint8_t>(deepCut.begin(), deepCut.end() - 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,6 +211,47 @@ TEST(QuadTreeFile, HostileTreesRaiseTheReadError) {
     EXPECT_TRUE(TQuadTree::Read(neg)->childList.empty());
     LEStream deep(std::make_shared<MemoryStream>(Chain(32)));
     EXPECT_TRUE(TQuadTree::Read(deep));
+}
+
+// A diagonal keeps a quarter that touches it only at a corner beside it on every
+// level, so nothing merges and a tree is as deep as the level it was built with.
+const std::vector<float> kDiagonal = {0, 0, 100, 100};
+
+class QuadTreeLevel : public zonetest::ZoneTest {};
+
+TEST_F(QuadTreeLevel, BuildsNoDeeperThanTheBoundWhateverTheLevelAsked) {
+    constexpr int kMax = TQuadTree::MAX_LEVEL;
+    struct Case {
+        int level, depth;
+    } cases[] = {{INT_MIN, 1}, {-5, 1},          {0, 1},     {1, 1},         {3, 3},
+                 {kMax, kMax}, {kMax + 1, kMax}, {30, kMax}, {INT_MAX, kMax}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(zonetest::TreeDepth(TreeOf(kDiagonal, TZone::LINE, c.level)), c.depth);
+        TZonePtr z = Make(kDiagonal, TZone::LINE);
+        z->CalcQuadTree(c.level);
+        EXPECT_EQ(zonetest::TreeDepth(z->quadTree), c.depth);
+        EXPECT_EQ(z->GetQTLevel(), std::min(c.level, kMax));
+        z->Free();
+    }
+}
+
+TEST(QuadTreeFile, NodesBelowTheBoundAreReadAndDropped) {
+    // A chain far deeper than any tree reads to its end; the node at the deepest
+    // level keeps its cell as a leaf.
+    auto mem = std::make_shared<MemoryStream>(Chain(100000));
+    LEStream in(mem);
+    TQuadTreePtr t = TQuadTree::Read(in);
+    EXPECT_EQ(zonetest::TreeDepth(t), TQuadTree::MAX_LEVEL);
+    EXPECT_EQ(mem->Pos(), static_cast<long>(mem->Bytes().size()));
+    // A tree of the deepest level reads back whole.
+    auto full = TreeOf(kDiagonal, TZone::LINE, TQuadTree::MAX_LEVEL);
+    auto out = std::make_shared<MemoryStream>();
+    LEStream w(out);
+    full->Write(w);
+    out->Seek(0);
+    LEStream r(out);
+    zonetest::ExpectSameTree(TQuadTree::Read(r), full);
 }
 
 }  // namespace
