@@ -35,3 +35,8 @@ endfunction()
 sprymesh_fuzz(fuzz_zone_load SOURCES fuzz_zone_load.cpp CORPUS zone_corpus)
 # PNG files of every colour type, depth, filter and interlacing (fuzz/make_png_corpus.py).
 sprymesh_fuzz(fuzz_png_load SOURCES fuzz_png_load.cpp CORPUS png_corpus)
+# Replay files: the start of the finish run, a busy stretch of it, and crafted ones.
+# The game is not built here: the target takes the reader's source alone.
+sprymesh_fuzz(fuzz_replay_load SOURCES fuzz_replay_load.cpp ${PROJECT_SOURCE_DIR}/game/replay.cpp
+              CORPUS replay_corpus)
+target_include_directories(fuzz_replay_load PRIVATE ${PROJECT_SOURCE_DIR}/game)
