@@ -134,17 +134,21 @@ bool ReadFrames(sm::Stream& in, size_t limit, Replay& r, std::string& error) {
 bool ReadStream(sm::Stream& in, Replay& out, std::string& error) {
     Replay r;
     if (!ReadHeader(in, r, error) || !ReadFrames(in, kReplayMaxFrames, r, error)) return false;
-    uint8_t more;
-    if (r.frames.size() == kReplayMaxFrames && in.Read(&more, 1) != 0) {
-        error = TooLong();
-        return false;
+    if (r.frames.size() == kReplayMaxFrames) {
+        uint8_t more[kReplayRecordSize];
+        size_t got = in.Read(more, sizeof more);
+        if (got != 0) {
+            error = got == sizeof more ? TooLong() : Truncated(got);
+            return false;
+        }
     }
     out = std::move(r);
     return true;
 }
 
 // The format has no frame count: the file's size says how many records it holds, so
-// it is known, and bounded, before any record is read.
+// it is known, and bounded, before any record is read. Only a file over the bound is
+// refused before its records are read.
 bool ReadFile(const std::string& path, Replay& out, std::string& error) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -165,21 +169,24 @@ bool ReadFile(const std::string& path, Replay& out, std::string& error) {
     const uint64_t size = uint64_t(st.st_size);
     const uint64_t body = size > kReplayHeaderSize ? size - kReplayHeaderSize : 0;
     bool ok = ReadHeader(*in, r, why);
-    if (ok && body % kReplayRecordSize != 0) {
-        why = Truncated(body % kReplayRecordSize);
-        ok = false;
-    } else if (ok && body / kReplayRecordSize > kReplayMaxFrames) {
+    const size_t count = size_t(std::min<uint64_t>(body / kReplayRecordSize, kReplayMaxFrames + 1));
+    if (ok && count > kReplayMaxFrames) {
         why = TooLong();
         ok = false;
     }
+    // Whole records first, so that the first fault in the file's order is named, as
+    // from a stream.
     if (ok) {
-        const size_t count = size_t(body / kReplayRecordSize);
         r.frames.reserve(count);
         ok = ReadFrames(*in, count, r, why);
         if (ok && r.frames.size() != count) {
             why = "file ended before the " + std::to_string(count) + " frames its size holds";
             ok = false;
         }
+    }
+    if (ok && body % kReplayRecordSize != 0) {
+        why = Truncated(body % kReplayRecordSize);
+        ok = false;
     }
     sm::StreamClose(in);
     if (!ok) {

@@ -76,6 +76,14 @@ TEST(GameReplay, BadFilesAreRejectedWithAMessage) {
         {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5), "truncated"},
         {"unknown key bits", with(16 + 4, 0x40), "frame record 0"},
         {"padding", with(16 + 12 + 10, 1), "frame record 1"},
+        // The first fault in the file's order is the one named.
+        {"bad record, then cut",
+         [&] {
+             std::vector<uint8_t> b = with(16 + 4, 0x40);
+             b.resize(b.size() - 5);
+             return b;
+         }(),
+         "frame record 0"},
     };
     // The same from memory and from a file, whose reader goes by the file's size.
     const std::string path = testing::TempDir() + "bad.replay";
