@@ -29,7 +29,7 @@ build: deps
 run: build
 	./$(RELEASE)/game/squidge-orb
 
-# Every test: a short bounded fuzzing run of the zone loader, then the unit and
+# Every test: a short bounded fuzzing run of each file loader, then the unit and
 # end-to-end suites built with AddressSanitizer and UndefinedBehaviorSanitizer (last,
 # so that their summary closes the output).
 test: deps

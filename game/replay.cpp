@@ -1,5 +1,7 @@
 #include "replay.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -67,19 +69,30 @@ std::vector<uint8_t> ReplayEncode(const Replay& r) {
     return out;
 }
 
-bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) {
-    if (bytes.size() < kReplayHeaderSize || std::memcmp(bytes.data(), kMagic, 4) != 0) {
+namespace {
+
+std::string TooLong() {
+    return "replay longer than " + std::to_string(kReplayMaxFrames) + " frames";
+}
+
+std::string Truncated(size_t stray) {
+    return "truncated replay file (" + std::to_string(stray) +
+           " stray bytes after the last whole frame)";
+}
+
+bool ReadHeader(sm::Stream& in, Replay& r, std::string& error) {
+    uint8_t head[kReplayHeaderSize];
+    if (in.Read(head, sizeof head) != sizeof head || std::memcmp(head, kMagic, 4) != 0) {
         error = "not a replay file (no SQRP header)";
         return false;
     }
-    int version = GetInt(&bytes[4]);
+    int version = GetInt(&head[4]);
     if (version != kReplayVersion) {
         error = "unsupported replay version " + std::to_string(version);
         return false;
     }
-    Replay r;
-    r.mode = GetInt(&bytes[8]);
-    r.renderer = GetInt(&bytes[12]);
+    r.mode = GetInt(&head[8]);
+    r.renderer = GetInt(&head[12]);
     if (r.mode < 1 || r.mode > 4) {
         error = "bad graphics mode " + std::to_string(r.mode) + " in replay header";
         return false;
@@ -88,17 +101,21 @@ bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& e
         error = "bad renderer " + std::to_string(r.renderer) + " in replay header";
         return false;
     }
-    size_t body = bytes.size() - kReplayHeaderSize;
-    if (body % kReplayRecordSize != 0) {
-        error = "truncated replay file (" + std::to_string(body % kReplayRecordSize) +
-                " stray bytes after the last whole frame)";
-        return false;
-    }
-    size_t n = body / kReplayRecordSize;
-    r.frames.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = &bytes[kReplayHeaderSize + i * kReplayRecordSize];
-        ReplayFrame& f = r.frames[i];
+    return true;
+}
+
+// Reads up to `limit` records, fewer when the stream ends first; false on a bad
+// record or a partial one at the end.
+bool ReadFrames(sm::Stream& in, size_t limit, Replay& r, std::string& error) {
+    uint8_t p[kReplayRecordSize];
+    while (r.frames.size() < limit) {
+        size_t got = in.Read(p, sizeof p);
+        if (got == 0) break;
+        if (got < sizeof p) {
+            error = Truncated(got);
+            return false;
+        }
+        ReplayFrame f;
         f.clock = GetInt(p);
         f.down = p[4];
         f.hitUp = p[5];
@@ -106,7 +123,22 @@ bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& e
         f.hitEscape = p[7];
         f.hitMouse = p[8];
         if ((f.down & ~0x0F) != 0 || p[9] != 0 || p[10] != 0 || p[11] != 0) {
-            error = "bad frame record " + std::to_string(i);
+            error = "bad frame record " + std::to_string(r.frames.size());
+            return false;
+        }
+        r.frames.push_back(f);
+    }
+    return true;
+}
+
+bool ReadStream(sm::Stream& in, Replay& out, std::string& error) {
+    Replay r;
+    if (!ReadHeader(in, r, error) || !ReadFrames(in, kReplayMaxFrames, r, error)) return false;
+    if (r.frames.size() == kReplayMaxFrames) {
+        uint8_t more[kReplayRecordSize];
+        size_t got = in.Read(more, sizeof more);
+        if (got != 0) {
+            error = got == sizeof more ? TooLong() : Truncated(got);
             return false;
         }
     }
@@ -114,27 +146,70 @@ bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& e
     return true;
 }
 
-bool ReplayRead(const std::string& path, Replay& out, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+// The format has no frame count: the file's size says how many records it holds, so
+// it is known, and bounded, before any record is read. Only a file over the bound is
+// refused before its records are read.
+bool ReadFile(const std::string& path, Replay& out, std::string& error) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
         error = "cannot open replay file " + path;
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError) {
-        error = "cannot read replay file " + path;
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
         return false;
     }
-    if (!ReplayDecode(bytes, out, error)) {
-        error = path + ": " + error;
+    sm::StreamPtr in = sm::StreamOpenRead(path);
+    if (!in) {
+        error = "cannot open replay file " + path;
         return false;
     }
+    Replay r;
+    std::string why;
+    const uint64_t size = uint64_t(st.st_size);
+    const uint64_t body = size > kReplayHeaderSize ? size - kReplayHeaderSize : 0;
+    bool ok = ReadHeader(*in, r, why);
+    const size_t count = size_t(std::min<uint64_t>(body / kReplayRecordSize, kReplayMaxFrames + 1));
+    if (ok && count > kReplayMaxFrames) {
+        why = TooLong();
+        ok = false;
+    }
+    // Whole records first, so that the first fault in the file's order is named, as
+    // from a stream.
+    if (ok) {
+        r.frames.reserve(count);
+        ok = ReadFrames(*in, count, r, why);
+        if (ok && r.frames.size() != count) {
+            why = "file ended before the " + std::to_string(count) + " frames its size holds";
+            ok = false;
+        }
+    }
+    if (ok && body % kReplayRecordSize != 0) {
+        why = Truncated(body % kReplayRecordSize);
+        ok = false;
+    }
+    sm::StreamClose(in);
+    if (!ok) {
+        error = path + ": " + why;
+        return false;
+    }
+    out = std::move(r);
     return true;
+}
+
+}  // namespace
+
+bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) {
+    sm::MemoryStream in(bytes);
+    return ReadStream(in, out, error);
+}
+
+bool ReplayRead(const sm::StreamSource& source, Replay& out, std::string& error) {
+    if (!source.IsStream()) return ReadFile(source.path, out, error);
+    sm::StreamPtr in = sm::StreamOpenRead(source);
+    bool ok = in && ReadStream(*in, out, error);
+    sm::StreamClose(in);
+    return ok;
 }
 
 ReplayWriter::~ReplayWriter() {

@@ -23,12 +23,14 @@
 ///
 /// Only the keys the game reads are stored; playing a record back loads an input
 /// state holding exactly these.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "input.h"
+#include "stream.h"
 
 namespace orb {
 
@@ -55,14 +57,20 @@ ReplayFrame ReplayCapture(const sm::InputState& state, int clock);
 /// The input state a record stands for.
 sm::InputState ReplayInput(const ReplayFrame& frame);
 
-/// Encodes and decodes whole files. Decode returns false with a message naming
-/// what is wrong; it never reads outside the bytes.
+/// The longest replay read: a day of frames at 60 a second (about 62 MB of records).
+constexpr size_t kReplayMaxFrames = size_t(24) * 60 * 60 * 60;
+
+/// Encodes and decodes whole files held in memory. Decode returns false with a
+/// message naming what is wrong; it never reads outside the bytes.
 std::vector<uint8_t> ReplayEncode(const Replay& replay);
 bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error);
 
-/// Reads a replay file; false with a message when it cannot be read or is not a
-/// valid replay.
-bool ReplayRead(const std::string& path, Replay& out, std::string& error);
+/// Reads a replay, its header first; false with a message when it cannot be read or
+/// is not a valid replay. From a path, only a regular file is opened (a device, a
+/// FIFO or a folder is refused unread) and no more records are read than its size
+/// holds; from a stream, records are read to the stream's end. Either way a replay
+/// of more than kReplayMaxFrames frames is refused.
+bool ReplayRead(const sm::StreamSource& source, Replay& out, std::string& error);
 
 /// Writes a replay as the run goes: the header at Open, one record per frame.
 class ReplayWriter {

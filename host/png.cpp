@@ -16,8 +16,6 @@
 namespace sm {
 namespace {
 
-// Larger pictures are refused before anything is allocated for them.
-constexpr uint32_t kMaxSide = 16384;
 // Deflate cannot shrink data by more than about 1032:1; image data that would need
 // more than that from the IDAT bytes at hand cannot be real.
 constexpr uint64_t kMaxInflateRatio = 1040;
@@ -123,9 +121,10 @@ bool Decode(const std::vector<uint8_t>& bytes, uint64_t idatBytes, Pixmap& out) 
     }
     MemReader reader{bytes.data(), bytes.size(), 0};
     png_set_read_fn(png, &reader, ReadFn);
-    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
     Header h{};
-    bool ok = ReadHeader(png, info, &h) && h.rawBits / 8 <= idatBytes * kMaxInflateRatio + 65536;
+    bool ok = ReadHeader(png, info, &h) && uint64_t(h.width) * h.height <= kPngMaxPixels &&
+              h.rawBits / 8 <= idatBytes * kMaxInflateRatio + 65536;
     if (ok) {
         std::vector<png_bytep> rows;
         try {

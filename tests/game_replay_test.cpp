@@ -1,4 +1,5 @@
 // Replay files, and whole runs of the game played back headless.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -75,17 +76,69 @@ TEST(GameReplay, BadFilesAreRejectedWithAMessage) {
         {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5), "truncated"},
         {"unknown key bits", with(16 + 4, 0x40), "frame record 0"},
         {"padding", with(16 + 12 + 10, 1), "frame record 1"},
+        // The first fault in the file's order is the one named.
+        {"bad record, then cut",
+         [&] {
+             std::vector<uint8_t> b = with(16 + 4, 0x40);
+             b.resize(b.size() - 5);
+             return b;
+         }(),
+         "frame record 0"},
     };
+    // The same from memory and from a file, whose reader goes by the file's size.
+    const std::string path = testing::TempDir() + "bad.replay";
     for (const auto& c : cases) {
         orb::Replay r;
         std::string error;
         EXPECT_FALSE(orb::ReplayDecode(c.bytes, r, error)) << c.name;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        std::string fileError;
+        EXPECT_FALSE(orb::ReplayRead(path, r, fileError)) << c.name;
+        EXPECT_EQ(fileError, path + ": " + error) << c.name;
     }
     orb::Replay r;
     std::string error;
     EXPECT_FALSE(orb::ReplayRead("no/such/file.replay", r, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+// The format has no frame count, so what a path names is checked before it is read:
+// a device or a FIFO would never end, and a file's size bounds its frames.
+TEST(GameReplay, ReadsOnlyRegularFilesAndNoMoreFramesThanTheyHold) {
+    const std::string dir = testing::TempDir() + "replay_kinds";
+    mkdir(dir.c_str(), 0700);
+    const std::string fifo = dir + "/fifo.replay";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir, fifo, std::string("/dev/zero")}) {
+        orb::Replay r;
+        std::string error;
+        EXPECT_FALSE(orb::ReplayRead(path, r, error)) << path;
+        EXPECT_EQ(error, path + ": not a regular file");
+    }
+
+    // A sparse file of zero records, one more than a replay may hold.
+    orb::Replay header = Sample();
+    header.frames.clear();
+    const std::vector<uint8_t> head = orb::ReplayEncode(header);
+    const std::string big = dir + "/long.replay";
+    std::ofstream(big, std::ios::binary)
+        .write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+    ASSERT_EQ(truncate(big.c_str(), off_t(orb::kReplayHeaderSize +
+                                          (orb::kReplayMaxFrames + 1) * orb::kReplayRecordSize)),
+              0);
+    orb::Replay r;
+    std::string error;
+    EXPECT_FALSE(orb::ReplayRead(big, r, error));
+    EXPECT_EQ(error, big + ": replay longer than 5184000 frames");
+
+    // A stream has no size: its records are read to its end.
+    auto mem = std::make_shared<sm::MemoryStream>(orb::ReplayEncode(Sample()));
+    ASSERT_TRUE(orb::ReplayRead(sm::StreamSource(mem), r, error)) << error;
+    EXPECT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(orb::ReplayEncode(r), mem->Bytes());
 }
 
 namespace {
@@ -201,6 +254,11 @@ TEST(GameRun, MissingMediaOrBadReplayFailCleanly) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(orb::GameRun(o).exitCode, 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("not a replay"), std::string::npos);
+    o.replay = "/dev/zero";  // one line, not an endless read
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(orb::GameRun(o).exitCode, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "squidge-orb: /dev/zero: not a regular file\n");
 
     // Started elsewhere, the game finds no media and names the first missing file.
     char cwd[4096];

@@ -485,6 +485,21 @@ TEST(PngTest, CorruptOrTruncatedDataGivesFalse) {
     }
 }
 
+// A few kilobytes of 1-bit data can stand for a huge picture: the pixel count is
+// capped, not only the sides.
+TEST(PngTest, PixelCountIsCapped) {
+    const uint32_t rows = uint32_t(kPngMaxPixels / kPngMaxSide);
+    auto blank = [](uint32_t w, uint32_t h) {
+        return MakePng(w, h, 1, 0, Bytes(size_t(h) * (1 + (w + 7) / 8), 0));
+    };
+    Pixmap out;
+    ASSERT_TRUE(LoadBytes(blank(kPngMaxSide, rows), out));
+    EXPECT_EQ(int64_t(out.width) * out.height, kPngMaxPixels);
+    EXPECT_FALSE(LoadBytes(blank(kPngMaxSide, rows + 1), out));
+    EXPECT_FALSE(LoadBytes(blank(4097, 4097), out));
+    EXPECT_TRUE(out.rgba.empty());
+}
+
 // ---------------------------------------------------------------- hooks
 
 struct Tag : Object {
