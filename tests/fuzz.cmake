@@ -40,3 +40,5 @@ sprymesh_fuzz(fuzz_png_load SOURCES fuzz_png_load.cpp CORPUS png_corpus)
 sprymesh_fuzz(fuzz_replay_load SOURCES fuzz_replay_load.cpp ${PROJECT_SOURCE_DIR}/game/replay.cpp
               CORPUS replay_corpus)
 target_include_directories(fuzz_replay_load PRIVATE ${PROJECT_SOURCE_DIR}/game)
+# Body files written by TAdvBody::Save: empty, a ring with pictures, holes in every family.
+sprymesh_fuzz(fuzz_body_load SOURCES fuzz_body_load.cpp CORPUS body_corpus)
