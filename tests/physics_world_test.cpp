@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "physics_fixture.h"
@@ -352,6 +353,33 @@ TEST_F(World, ARadiusThatIsNoNumberDoesNotNarrowTheGridsReach) {
     }
     EXPECT_EQ(seen[0], seen[1]);
     detail::stepPackFrom = packFrom;
+}
+
+TEST_F(World, ACallersZoneDoesNotHaveEveryMassCopiedIntoTheGridForEachMass) {
+    // Code of the caller's run by a zone may move any mass, so the grid's copies are
+    // not trusted after it. Copying every mass again before each mass's walk made a
+    // pass cost the square of the masses; the walk reads the masses instead, and
+    // the copies are made anew once per pass.
+    struct Spy : TZone {
+        TMass* far = nullptr;
+        std::vector<float> seen;  // far's copied x at each call
+        int Collide(TMass&) override {
+            float& x = far->gridlink->lanes[far->gridSlot >> 2].x[far->gridSlot & 3];
+            seen.push_back(x);
+            x = -1;  // a copy no one has made anew since
+            return 0;
+        }
+    };
+    TPhysics::UseShiftedGrid(1);
+    TMassPtr a = Active(100, 100);
+    TMassPtr b = Active(300, 100);
+    TMassPtr far = Active(1500, 800);
+    auto spy = std::make_shared<Spy>();
+    spy->far = far.get();
+    spy->Activate();
+    TPhysics::Update();
+    EXPECT_EQ(spy->seen, (std::vector<float>{1500, -1, -1}));
+    spy->DeActivate();
 }
 
 TEST_F(World, GridRegistrationFollowsActivation) {
