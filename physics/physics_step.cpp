@@ -633,6 +633,7 @@ int TPhysics::Update() {
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
+    detail::GridTrim(*w);
     const int packFrom = w->gridon ? detail::stepPackFrom.grid : detail::stepPackFrom.allPairs;
     if (masses.count >= packFrom && !OutsideCodeMayRun()) {
         Packed& p = ThePack();

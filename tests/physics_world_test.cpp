@@ -382,6 +382,40 @@ TEST_F(World, ACallersZoneDoesNotHaveEveryMassCopiedIntoTheGridForEachMass) {
     spy->DeActivate();
 }
 
+TEST_F(World, GridCellsGiveBackRoomTheyNoLongerNeed) {
+    // A crowd fills one cell and leaves it; then a coarser grid leaves the cell
+    // outside the grid in use. Within a sweep of the grid the room follows the load.
+    TPhysics::UseShiftedGrid(1);
+    TPhysics::SetGridSize(128);
+    const auto sweep = [] {
+        for (int k = 0; k < MAX_GRID; ++k) TPhysics::Update();
+    };
+    TMassPtr a = Active(1000, 500, 1, 5, 0, 0);  // group 0: the crowd stays put
+    TMassPtr b = Active(1001, 500, 1, 5, 0, 0);
+    GridCell& cell = currentWorld->shiftgrid[62][62];
+    {
+        TBody crowd;
+        std::vector<TMassPtr> held;
+        for (int k = 0; k < 100; ++k) {
+            held.push_back(TMass::Create(1000.5f + 0.05f * k, 500, 1, 5, 0, 0));
+            TConstraint::Create(held.back(), held.back(), 1, 0)->Assign(crowd);
+        }
+        TPhysics::Update();
+        ASSERT_EQ(cell.Masses().size(), 102u);
+        ASSERT_GE(cell.capacity, 128);
+    }
+    sweep();
+    EXPECT_EQ(cell.Masses(), (std::vector<TMass*>{a.get(), b.get()}));
+    EXPECT_LE(cell.capacity, 8);
+    EXPECT_EQ(cell.Who()[b->gridSlot], b.get()) << "entries moved with their masses";
+
+    TPhysics::SetGridSize(8);
+    sweep();
+    EXPECT_EQ(currentWorld->shiftgrid[3][3].Masses(), (std::vector<TMass*>{a.get(), b.get()}));
+    EXPECT_EQ(cell.capacity, 0);
+    EXPECT_EQ(cell.lanes, nullptr);
+}
+
 TEST_F(World, GridRegistrationFollowsActivation) {
     TMassPtr a = Active(10, 10);
     TMassPtr b = Active(20, 10);
