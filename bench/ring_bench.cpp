@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "scenes.h"
 
@@ -30,6 +32,24 @@ void SoftRings(benchmark::State& state) {
 
 }  // namespace
 
+/// The same scene on a filled zone across the floor, optionally answered by a
+/// response of the caller's own (which keeps the step on the masses themselves).
+void SoftRingsOnAZone(benchmark::State& state) {
+    sm::HostStart(sm::HOST_BACKEND_HEADLESS);
+    sm::LibraryStart();
+    const int rings = static_cast<int>(state.range(0));
+    sm::scenes::SoftRings scene(rings, true);
+    const float w = scene.width, h = scene.height;
+    sm::TZonePtr floor = sm::TZone::Create(std::make_shared<std::vector<float>>(std::vector<float>{
+                                               0, h - 40, w, h - 40, w, h + 40, 0, h + 40}),
+                                           sm::TZone::FILL, 0.5f, -1, 4);
+    if (state.range(1)) floor->OverrideCollision(sm::TZone::ColDefault);
+    for (int k = 0; k < kWarmSteps; ++k) scene.Step();
+    for (auto _ : state) scene.Step();
+    state.counters["masses"] = scene.MassCount();
+    sm::TPhysics::Free();
+}
+
 BENCHMARK(SoftRings)
     ->ArgNames({"rings", "grid"})
     ->Args({10, 1})
@@ -37,6 +57,16 @@ BENCHMARK(SoftRings)
     ->Args({1000, 1})
     ->Args({10, 0})
     ->Args({100, 0})
+    ->Iterations(kTimedSteps)
+    ->Unit(benchmark::kMillisecond);
+
+// 40 rings are 960 masses, 50 are 1200: either side of the packed copy's threshold.
+BENCHMARK(SoftRingsOnAZone)
+    ->ArgNames({"rings", "response"})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Args({50, 0})
+    ->Args({50, 1})
     ->Iterations(kTimedSteps)
     ->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,7 @@
 // thus never walks a pair chain at all; the next flush drops the log unread.
 #include "col_event.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <typeinfo>
 #include <vector>
@@ -76,7 +77,47 @@ struct EventState {
     std::vector<LoggedContact> log;   // storage kept across flushes
     std::vector<TColEventPtr> spare;  // library-made events nobody held at a flush
     TColEventPtr current;
+    // The most the storage above held since it was last trimmed, and the flushes
+    // since then.
+    size_t peakRecords = 0, peakLog = 0, peakSlots = 0;
+    int flushes = 0;
 };
+
+/// Flushes between looks at whether the storage can be given back: a burst of
+/// contacts keeps its room for that long, and the step never allocates every time.
+constexpr int kTrimEvery = 256;
+/// Entries a kind of storage keeps however idle.
+constexpr size_t kKeep = 64;
+
+/// Halves the room of v while its peak (at least its size) filled a quarter of it
+/// or less, keeping what it holds.
+template <class T>
+void Trim(std::vector<T>& v, size_t peak) {
+    size_t room = v.capacity();
+    while (room > kKeep && peak * 4 <= room) room /= 2;
+    if (room == v.capacity()) return;
+    std::vector<T> fresh;
+    fresh.reserve(room);
+    for (T& item : v) fresh.push_back(std::move(item));
+    v.swap(fresh);
+}
+
+/// Gives back what the events' storage has not needed for kTrimEvery flushes; at a
+/// flush, when every record, log entry and pair slot is empty.
+void TrimStorage(EventState& s) {
+    if (++s.flushes < kTrimEvery) return;
+    Trim(s.records, s.peakRecords);
+    Trim(s.links, s.peakRecords);
+    Trim(s.log, s.peakLog);
+    const size_t spares = std::max(kKeep, s.peakRecords * 2);
+    if (s.spare.size() > spares && s.peakRecords * 4 <= s.spare.size()) s.spare.resize(spares);
+    Trim(s.spare, s.spare.size());
+    size_t slots = s.slots.size();
+    while (slots > kKeep && s.peakSlots * 8 <= slots) slots /= 2;
+    if (slots != s.slots.size()) std::vector<PairSlot>(slots).swap(s.slots);
+    s.peakRecords = s.peakLog = s.peakSlots = 0;
+    s.flushes = 0;
+}
 
 // Never destroyed: events hold masses, and masses dropped at program exit would
 // reach into the world's globals in an unknown order.
@@ -261,6 +302,7 @@ void FileContact(EventState& s, TMass* mass, Object* other, int kind, float x, f
 
 void ReplayLog(EventState& s) {
     --colEventUnsettled;
+    s.peakLog = std::max(s.peakLog, s.log.size());
     for (const LoggedContact& c : s.log) FileContact(s, c.mass, c.other, c.kind, c.x, c.y, c.force);
     s.log.clear();
 }
@@ -308,6 +350,12 @@ void StepContact(TMass* mass, Object* other, int kind, float x, float y, float f
     if (s.mode == TColEvent::MODE_DISCARD) return;
     if (s.log.empty()) ++colEventUnsettled;
     s.log.push_back({mass, other, x, y, force, kind});
+}
+
+size_t ColEventRoom() {
+    const EventState& s = State();
+    return s.records.capacity() + s.links.capacity() + s.log.capacity() + s.spare.capacity() +
+           s.slots.size();
 }
 
 }  // namespace detail
@@ -407,6 +455,9 @@ int TColEvent::Flush() {
         }
     }
     s.current.reset();
+    s.peakRecords = std::max(s.peakRecords, s.records.size());
+    s.peakLog = std::max(s.peakLog, s.log.size());
+    s.peakSlots = std::max(s.peakSlots, s.slotsUsed);
     for (Record& rec : s.records) {
         TColEventPtr& ev = rec.event;
         // Only plain events held by nobody else can be handed out again.
@@ -424,6 +475,7 @@ int TColEvent::Flush() {
     s.slotsUsed = 0;
     ++s.stamp;
     colEventUnsettled = 0;
+    TrimStorage(s);
     return 0;
 }
 

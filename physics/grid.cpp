@@ -26,6 +26,7 @@ void FreeStorage(GridCell& cell) {
     if (cell.lanes) ::operator delete(cell.lanes, std::align_val_t(alignof(GridLanes)));
 }
 
+/// New storage of capacity entries (at least the cell's size, a multiple of 4).
 void Resize(GridCell& cell, int capacity) {
     void* raw = ::operator new(StorageBytes(capacity), std::align_val_t(alignof(GridLanes)));
     std::memset(raw, 0, StorageBytes(capacity));
@@ -34,8 +35,7 @@ void Resize(GridCell& cell, int capacity) {
     grown.capacity = capacity;
     if (cell.size > 0) {
         const auto n = static_cast<size_t>(cell.size);
-        std::memcpy(grown.lanes, cell.lanes,
-                    sizeof(GridLanes) * static_cast<size_t>(cell.capacity / 4));
+        std::memcpy(grown.lanes, cell.lanes, sizeof(GridLanes) * ((n + 3) / 4));
         std::memcpy(grown.Slots(), cell.Slots(), sizeof(int) * n);
         std::memcpy(grown.Who(), cell.Who(), sizeof(TMass*) * n);
     }
@@ -61,7 +61,39 @@ void Squeeze(GridCell& cell) {
     cell.holes = 0;
 }
 
+/// Cells looked at per step: the whole grid every MAX_GRID steps.
+constexpr int kTrimCells = MAX_GRID;
+/// The least storage of a cell that has any: one block of four lanes.
+constexpr int kLeastCapacity = 4;
+int trimCursor = 0;
+
+void Trim(GridCell& cell, bool inUse) {
+    const int live = cell.size - cell.holes;
+    int capacity = cell.capacity;
+    while (capacity > kLeastCapacity && live * 4 <= capacity) capacity /= 2;
+    if (live == 0 && !inUse) capacity = 0;
+    if (capacity == cell.capacity) return;
+    if (cell.holes > 0) Squeeze(cell);
+    if (capacity > 0) {
+        Resize(cell, capacity);
+    } else {
+        FreeStorage(cell);
+        cell.lanes = nullptr;
+        cell.capacity = 0;
+        cell.size = 0;
+    }
+}
+
 }  // namespace
+
+void GridTrim(TPhysics& w) {
+    for (int k = 0; k < kTrimCells; ++k) {
+        const int x = trimCursor / MAX_GRID, y = trimCursor % MAX_GRID;
+        trimCursor = (trimCursor + 1) % (MAX_GRID * MAX_GRID);
+        GridCell& cell = w.shiftgrid[x][y];
+        if (cell.capacity > 0) Trim(cell, x < w.gridsize && y < w.gridsize);
+    }
+}
 
 void GridMakeRoom(GridCell& cell) {
     if (!gridWalking && cell.holes > 0 && cell.holes * 4 >= cell.size) {

@@ -32,6 +32,13 @@ extern int gridForeign;
 /// storage doubles (only doubles while walking).
 void GridMakeRoom(GridCell& cell);
 
+/// Gives back storage of a few cells (the whole grid every MAX_GRID calls): a cell
+/// whose entries fill a quarter of its room or less is halved until they fill more
+/// (it doubles only when full, so a cell's load must halve twice between the two),
+/// and an empty cell outside the grid in use gives back all. Called once per step,
+/// outside any walk; entries keep their order, so no result changes.
+void GridTrim(TPhysics& w);
+
 /// Grid column or row of a coordinate: the grid starts at world 0 whatever the box,
 /// and everything beyond either end lands in the first or last cell.
 inline int GridCoord(float pos, float ratio, int size) {

@@ -35,6 +35,9 @@ TColEventPtr SeekWithMass(TMass* mass, Object* other, bool otherIsMass);
 /// TColEvent::Raise with the kind of other known by the caller (0: unknown).
 void RaiseContact(TMass* mass, Object* other, int kind, float x, float y, float force);
 
+/// Entries the collision events' storage has room for, of every kind.
+size_t ColEventRoom();
+
 /// A contact the step found while no hook is registered on the collision-event id,
 /// between objects the library holds (an active mass and an active mass, an active
 /// zone or the current world); kind is never 0.

@@ -104,12 +104,25 @@ inline void Integrate(const TPhysics& w, M& m) {
     m.oldPosY = y;
 }
 
+/// Whether colliding with z may run code of the caller's: a response of its own, or
+/// a zone of its own class.
+inline bool RunsCallerCode(const TZone& z) {
+    return z.ColResponse || typeid(z) != typeid(TZone);
+}
+
+/// Set when code outside the library (a collision-event hook, a zone response) may
+/// have moved masses behind the cells' copies.
+bool copiesStale = false;
+
+/// The zones against m. The library's own response moves m alone, whose copy is
+/// made anew when it registers again; a caller's may move anything.
 void CollideZones(TMass& m) {
     const int count = zones.count;
     for (int k = 0; k < count; ++k) {
         TZone* z = zones.items[k].get();
         if (!z || z->colGroup == 0) continue;
         if (static_cast<float>(z->colGroup) == m.colGroup) continue;
+        if (RunsCallerCode(*z)) copiesStale = true;
         z->Collide(m);
     }
 }
@@ -175,10 +188,6 @@ inline void ForNeighbourCells(TPhysics& w, int gx, int gy, Visit visit) {
 // ---------------------------------------------------------------------------
 // The step on the masses themselves.
 
-/// Set when code outside the library (a collision-event hook, a zone response) may
-/// have moved masses behind the cells' copies.
-bool copiesStale = false;
-
 /// Copies every active mass's numbers into its cell.
 void RefreshCopies(const TPhysics& w) {
     const int count = masses.count;
@@ -226,12 +235,14 @@ void CollideCellDirect(GridCell& cell, TMass& m) {
 void CollideGrid(TPhysics& w, TMass& m) {
     // m has moved during this pass (and code run by its contacts may have let it go)
     detail::GridRegister(m, w, detail::TableHolds(m) ? m.aIndex : -1);
-    if (HookAny()) {
+    // Once code outside the library may have moved masses, the copies are not to be
+    // trusted until the next pass makes them all anew: the walk reads the masses,
+    // which costs the cells' entries and not every mass in the world.
+    if (HookAny() || copiesStale) {
         ForNeighbourCells(w, m.gridx, m.gridy, [&](GridCell& c) { CollideCellDirect(c, m); });
         copiesStale = true;
         return;
     }
-    if (copiesStale) RefreshCopies(w);
     Probe probe(m.posX, m.posY, m.radius, m.colGroup);
     ForNeighbourCells(w, m.gridx, m.gridy, [&](GridCell& c) { CollideCell(c, m, probe); });
 }
@@ -269,10 +280,7 @@ void StepObjects(TPhysics& w) {
             if (HookAny()) copiesStale = true;  // the box's events run the hooks
             KeepInBox<Raised>(w, *m, m);
             if (m->colGroup == 0.0f) continue;
-            if (!m->frozen && zones.count > 0) {
-                CollideZones(*m);
-                copiesStale = true;  // a response may have moved any mass
-            }
+            if (!m->frozen && zones.count > 0) CollideZones(*m);
             if (w.gridon) {
                 CollideGrid(w, *m);
             } else {
@@ -361,7 +369,7 @@ bool OutsideCodeMayRun() {
     if (HookAny()) return true;
     for (int k = 0; k < zones.count; ++k) {
         const TZone* z = zones.items[k].get();
-        if (z && (z->ColResponse || typeid(*z) != typeid(TZone))) return true;
+        if (z && RunsCallerCode(*z)) return true;
     }
     return false;
 }
@@ -625,6 +633,7 @@ int TPhysics::Update() {
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
+    detail::GridTrim(*w);
     const int packFrom = w->gridon ? detail::stepPackFrom.grid : detail::stepPackFrom.allPairs;
     if (masses.count >= packFrom && !OutsideCodeMayRun()) {
         Packed& p = ThePack();

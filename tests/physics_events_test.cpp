@@ -262,6 +262,35 @@ TEST_F(Events, ManyPairsInOneStep) {
     EXPECT_EQ(Drain().size(), 3000u);
 }
 
+TEST_F(Events, StorageOfABurstIsGivenBackOnceQuiet) {
+    // A burst of pairs with and without a mass, all read; then quiet steps. The room
+    // the burst took must not stay for ever, and the events still work after.
+    {
+        std::vector<TMassPtr> a, b;
+        std::vector<ObjectPtr> c, d;
+        for (int k = 0; k < 3000; ++k) {
+            a.push_back(Loose(0));
+            b.push_back(Loose(1));
+            TColEvent::Emit(TColEvent::Create(a[k], b[k], 0, 0, 1));
+        }
+        for (int k = 0; k < 1000; ++k) {
+            c.push_back(std::make_shared<Object>());
+            d.push_back(std::make_shared<Object>());
+            TColEvent::Post(TColEvent::Create(nullptr, c[k], 0, 0, 1), TColEvent::MODE_UPDATE);
+            TColEvent::Post(TColEvent::Create(nullptr, d[k], 0, 0, 1), TColEvent::MODE_UPDATE);
+        }
+        EXPECT_EQ(Drain().size(), 5000u);
+        TColEvent::Flush();
+    }
+    const size_t burst = detail::ColEventRoom();
+    for (int k = 0; k < 600; ++k) TPhysics::Update();
+    EXPECT_LT(detail::ColEventRoom() * 8, burst) << burst;
+    TMassPtr m = Loose(0), o = Loose(1);
+    TColEvent::Emit(TColEvent::Create(m, o, 2, 3, 4));
+    ASSERT_NE(TColEvent::Seek(o, m), nullptr);
+    EXPECT_EQ(TColEvent::Seek(o, m)->GetForce(), 4);
+}
+
 // Contacts the step logs without filing them: whatever reads the events afterwards
 // must see what filing each contact at once would have given.
 

@@ -102,11 +102,16 @@ enum class Twist {
     Ramp,       // a filled zone on the floor
 };
 
-/// Runs the scene, optionally with a hook on the collision events (which makes the
-/// step work on the masses themselves rather than on its packed copy).
-Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
+/// Where the step works: on its packed copy; on the masses themselves; on the
+/// masses with a hook on the collision events; on the masses with the ramp answered
+/// by a response of the caller's own (the library's default, so the same bits).
+enum class Way { Packed, Masses, Hooked, Answered };
+
+Outcome RunScene(int rings, bool grid, int steps, Way way, Twist twist) {
     const detail::PackFrom packFrom = detail::stepPackFrom;
-    detail::stepPackFrom = {0, 0};  // packed whenever it may be, however small the world
+    // Packed whenever it may be, however small the world, or never.
+    detail::stepPackFrom =
+        way == Way::Masses ? detail::PackFrom{1 << 30, 1 << 30} : detail::PackFrom{0, 0};
     scenes::SoftRings s(rings, grid);
     TMassPtr rock;
     if (twist == Twist::Obstacle) {
@@ -128,7 +133,9 @@ Outcome RunScene(int rings, bool grid, int steps, bool hooked, Twist twist) {
         ramp = TZone::Create(std::make_shared<std::vector<float>>(
                                  std::vector<float>{x, y + 10, x + 300, y + 10, x + 300, y - 80}),
                              TZone::FILL, 0.3f, -1, 2);
+        if (way == Way::Answered) ramp->OverrideCollision(TZone::ColDefault);
     }
+    const bool hooked = way == Way::Hooked;
     const int hook = hooked ? HookAdd(TColEvent::HookId(),
                                       [](int, const ObjectPtr& data, void*) { return data; })
                             : 0;
@@ -171,12 +178,16 @@ TEST(SoftRingScene, StepGivesTheSameBitsOnItsPackedCopyAndOnTheMasses) {
         SCOPED_TRACE(::testing::Message() << (c.grid ? "grid on" : "grid off") << ", twist "
                                           << static_cast<int>(c.twist));
         const int rings = c.grid ? 40 : 10;
-        const Outcome packed = RunScene(rings, c.grid, 200, false, c.twist);
-        const Outcome direct = RunScene(rings, c.grid, 200, true, c.twist);
-        EXPECT_EQ(packed.hash, direct.hash);
+        const Outcome packed = RunScene(rings, c.grid, 200, Way::Packed, c.twist);
         EXPECT_GT(packed.events.size(), 50u);
-        EXPECT_EQ(packed.events, direct.events);
-        EXPECT_EQ(packed.lost, direct.lost);
+        for (Way way : {Way::Masses, Way::Hooked, Way::Answered}) {
+            if (way == Way::Answered && c.twist != Twist::Ramp) continue;
+            SCOPED_TRACE(::testing::Message() << "way " << static_cast<int>(way));
+            const Outcome direct = RunScene(rings, c.grid, 200, way, c.twist);
+            EXPECT_EQ(packed.hash, direct.hash);
+            EXPECT_EQ(packed.events, direct.events);
+            EXPECT_EQ(packed.lost, direct.lost);
+        }
         // A mass that is no number spreads only along its constraints: its own ring.
         const int ring = 200 / scenes::SoftRings::kRingMasses;
         for (int k : packed.lost) EXPECT_EQ(k / scenes::SoftRings::kRingMasses, ring) << k;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "backend/headless/headless.h"
@@ -431,6 +432,67 @@ TEST_F(World, ARadiusThatIsNoNumberDoesNotNarrowTheGridsReach) {
     }
     EXPECT_EQ(seen[0], seen[1]);
     detail::stepPackFrom = packFrom;
+}
+
+TEST_F(World, ACallersZoneDoesNotHaveEveryMassCopiedIntoTheGridForEachMass) {
+    // Code of the caller's run by a zone may move any mass, so the grid's copies are
+    // not trusted after it. Copying every mass again before each mass's walk made a
+    // pass cost the square of the masses; the walk reads the masses instead, and
+    // the copies are made anew once per pass.
+    struct Spy : TZone {
+        TMass* far = nullptr;
+        std::vector<float> seen;  // far's copied x at each call
+        int Collide(TMass&) override {
+            float& x = far->gridlink->lanes[far->gridSlot >> 2].x[far->gridSlot & 3];
+            seen.push_back(x);
+            x = -1;  // a copy no one has made anew since
+            return 0;
+        }
+    };
+    TPhysics::UseShiftedGrid(1);
+    TMassPtr a = Active(100, 100);
+    TMassPtr b = Active(300, 100);
+    TMassPtr far = Active(1500, 800);
+    auto spy = std::make_shared<Spy>();
+    spy->far = far.get();
+    spy->Activate();
+    TPhysics::Update();
+    EXPECT_EQ(spy->seen, (std::vector<float>{1500, -1, -1}));
+    spy->DeActivate();
+}
+
+TEST_F(World, GridCellsGiveBackRoomTheyNoLongerNeed) {
+    // A crowd fills one cell and leaves it; then a coarser grid leaves the cell
+    // outside the grid in use. Within a sweep of the grid the room follows the load.
+    TPhysics::UseShiftedGrid(1);
+    TPhysics::SetGridSize(128);
+    const auto sweep = [] {
+        for (int k = 0; k < MAX_GRID; ++k) TPhysics::Update();
+    };
+    TMassPtr a = Active(1000, 500, 1, 5, 0, 0);  // group 0: the crowd stays put
+    TMassPtr b = Active(1001, 500, 1, 5, 0, 0);
+    GridCell& cell = currentWorld->shiftgrid[62][62];
+    {
+        TBody crowd;
+        std::vector<TMassPtr> held;
+        for (int k = 0; k < 100; ++k) {
+            held.push_back(TMass::Create(1000.5f + 0.05f * k, 500, 1, 5, 0, 0));
+            TConstraint::Create(held.back(), held.back(), 1, 0)->Assign(crowd);
+        }
+        TPhysics::Update();
+        ASSERT_EQ(cell.Masses().size(), 102u);
+        ASSERT_GE(cell.capacity, 128);
+    }
+    sweep();
+    EXPECT_EQ(cell.Masses(), (std::vector<TMass*>{a.get(), b.get()}));
+    EXPECT_LE(cell.capacity, 8);
+    EXPECT_EQ(cell.Who()[b->gridSlot], b.get()) << "entries moved with their masses";
+
+    TPhysics::SetGridSize(8);
+    sweep();
+    EXPECT_EQ(currentWorld->shiftgrid[3][3].Masses(), (std::vector<TMass*>{a.get(), b.get()}));
+    EXPECT_EQ(cell.capacity, 0);
+    EXPECT_EQ(cell.lanes, nullptr);
 }
 
 TEST_F(World, GridRegistrationFollowsActivation) {
