@@ -49,8 +49,8 @@ void WriteRecord(TZone& z, LEStream& out, bool embed, const StreamPtr& imageOut)
     out.WriteInt(z.qtLevel);
     out.WriteFloat(z.imgScaleX);
     out.WriteFloat(z.imgScaleY);
-    if (z.quadTree) {
-        z.quadTree->Write(out);
+    if (const TQuadTreePtr& tree = z.QuadTree()) {
+        tree->Write(out);
     } else {
         // A polygon without a needed cell: an empty leaf keeps the file readable.
         TQuadTree().Write(out);

@@ -486,7 +486,7 @@ TEST_F(ZoneFileTest, StoredLevelsAndTreesLoadWithinTheBound) {
         ASSERT_TRUE(back);
         ASSERT_EQ(back->GetQTLevel(), std::min(level, kMax));
         back->Turn(0);  // rebuilds at the level kept
-        EXPECT_LE(TreeDepth(back->quadTree), kMax);
+        EXPECT_LE(TreeDepth(back->QuadTree()), kMax);
         back->Free();
     }
 
