@@ -1,5 +1,6 @@
 #include "file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,159 @@ bool FileCopy(const std::string& source, const std::string& destination) {
 
 bool FileRename(const std::string& source, const std::string& destination) {
     return std::rename(source.c_str(), destination.c_str()) == 0;
+}
+
+namespace {
+
+// More links than any real chain has; a longer one is taken for a loop.
+constexpr int kMaxLinks = 40;
+
+// The folder part of a path, with its last "/", or "" for a bare name.
+std::string DirPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Syncs a file or folder to the disk; nothing to report when it cannot be.
+void SyncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+SafeSave::SafeSave(const std::string& path) {
+    if (path.empty()) return;
+    std::string p = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0) {
+            // Nothing there (or nothing reachable): a new file, if its folder takes one.
+            target_ = p;
+            allowed_ = true;
+            return;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+            const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+            if (n < 0 || static_cast<size_t>(n) >= buf.size()) return;
+            const std::string to(buf.data(), static_cast<size_t>(n));
+            p = !to.empty() && to[0] == '/' ? to : DirPart(p) + to;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) return;  // a folder, device, FIFO or socket
+        target_ = p;
+        exists_ = true;
+        mode_ = st.st_mode & 07777;
+        uid_ = st.st_uid;
+        gid_ = st.st_gid;
+        allowed_ = true;
+        return;
+    }
+}
+
+SafeSave::~SafeSave() {
+    Abandon();
+}
+
+void SafeSave::SetMode(unsigned mode) {
+    mode_ = mode & 07777;
+    modeSet_ = true;
+}
+
+StreamPtr SafeSave::Open() {
+    if (!allowed_ || made_ || stream_) return nullptr;
+    temp_ = target_ + ".tmp";
+    // A leftover of an interrupted save (or a link planted there) goes; anything
+    // else at that name is not ours to remove.
+    struct stat st;
+    if (::lstat(temp_.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return nullptr;
+        if (::unlink(temp_.c_str()) != 0) return nullptr;
+    }
+    const bool chosen = exists_ || modeSet_;
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          chosen ? 0600 : 0666);
+    if (fd < 0) return nullptr;
+    made_ = true;
+    // Owner first: changing it may clear the set-id bits the mode then restores.
+    if (exists_ && ::fchown(fd, uid_, gid_) != 0) {
+        // Not ours to give away; the permission bits below still apply.
+    }
+    if (chosen && ::fchmod(fd, mode_) != 0) {
+        ::close(fd);
+        Abandon();
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        Abandon();
+        return nullptr;
+    }
+    stream_ = StreamOverFile(f);
+    return stream_;
+}
+
+bool SafeSave::Commit() {
+    if (!made_) return false;
+    bool ok = true;
+    try {
+        StreamClose(stream_);
+    } catch (const StreamError&) {
+        ok = false;
+    }
+    stream_.reset();
+    if (ok) SyncPath(temp_, O_NOFOLLOW);
+    if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Abandon();
+        return false;
+    }
+    made_ = false;
+    // The rename reaches the disk with its folder.
+    const std::string dir = DirPart(target_);
+    SyncPath(dir.empty() ? "." : dir, O_DIRECTORY);
+    return true;
+}
+
+void SafeSave::Abandon() {
+    if (stream_) {
+        try {
+            StreamClose(stream_);
+        } catch (const StreamError&) {
+        }
+        stream_.reset();
+    }
+    if (made_) ::unlink(temp_.c_str());
+    made_ = false;
+}
+
+bool FileBackup(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    SafeSave bak(path + ".bak");
+    bak.SetMode(st.st_mode & 07777);
+    StreamPtr out = bak.Open();
+    if (!out) return false;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    std::vector<char> buf(64 * 1024);
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(buf.data(), 1, buf.size(), in);
+        if (got && out->Write(buf.data(), got) != got) {
+            ok = false;
+            break;
+        }
+        if (got < buf.size()) {
+            ok = !std::ferror(in);
+            break;
+        }
+    }
+    std::fclose(in);
+    return ok && bak.Commit();
 }
 
 namespace {

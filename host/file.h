@@ -2,6 +2,8 @@
 /// File-system operations and path helpers.
 #include <string>
 
+#include "stream.h"
+
 namespace sm {
 
 enum { FILE_NONE = 0, FILE_FILE = 1, FILE_DIR = 2 };
@@ -14,6 +16,70 @@ bool FileDelete(const std::string& path);
 bool FileCopy(const std::string& source, const std::string& destination);
 /// Renames source over destination (atomic on one file system); true on success.
 bool FileRename(const std::string& source, const std::string& destination);
+/// Saving a file so that it is only ever replaced by a complete new one. Every
+/// saver that writes to a path goes through it:
+///
+///     SafeSave save(path);                   // follows links; refuses what is no file
+///     StreamPtr s = save.Open();             // null: refused, or nothing can be made
+///     ... write the whole content to s ...
+///     if (!save.Commit()) return failure;    // the old file is still whole
+///
+/// - The content goes to a temporary file beside the destination (its name plus
+///   ".tmp"; one left over by an interrupted save is replaced), which Commit
+///   closes, syncs to the disk and renames over the destination in one step.
+///   Until then the old file is untouched; a SafeSave dropped uncommitted deletes
+///   its temporary file.
+/// - Symbolic links are followed: the new file is written beside the file the
+///   link leads to and renamed over that file, so the link stays a link.
+/// - The new file takes the permission bits of the file it replaces (and its owner
+///   and group where the system allows); a new name gets the bits any new file
+///   gets (0666 less the umask). SetMode chooses others.
+/// - A destination that exists and is not a regular file (a folder, a device, a
+///   FIFO, a socket), directly or through links, or a chain of links that never
+///   ends, is refused: nothing is written beside it or renamed over it.
+///
+/// Two files saved together (a file and its picture) are committed one after the
+/// other; a reader may see the first new and the second old between the renames.
+class SafeSave {
+public:
+    explicit SafeSave(const std::string& path);
+    ~SafeSave();
+    SafeSave(const SafeSave&) = delete;
+    SafeSave& operator=(const SafeSave&) = delete;
+
+    /// False when the destination is refused.
+    bool Allowed() const { return allowed_; }
+    /// The file that Commit replaces: the destination with its links followed.
+    const std::string& Target() const { return target_; }
+    /// Permission bits for the new file instead of those of the file it replaces.
+    void SetMode(unsigned mode);
+    /// Makes the temporary file; null when the destination is refused or the file
+    /// cannot be made. One stream per SafeSave.
+    StreamPtr Open();
+    /// Closes the stream (if its writer has not), syncs the file and renames it
+    /// over the target. False, with the temporary file deleted and the target
+    /// untouched, when any of that fails or nothing was opened.
+    bool Commit();
+    /// Deletes the temporary file; the target stays as it was.
+    void Abandon();
+
+private:
+    std::string target_;
+    std::string temp_;
+    bool allowed_ = false;
+    bool exists_ = false;  // the target exists (a regular file)
+    unsigned mode_ = 0;    // its permission bits, or those chosen by SetMode
+    bool modeSet_ = false;
+    unsigned uid_ = 0, gid_ = 0;
+    StreamPtr stream_;
+    bool made_ = false;  // the temporary file exists and is ours
+};
+
+/// Copies the regular file at path (links followed) to path + ".bak" through a
+/// SafeSave, with the permission bits of the file copied. False when there is no
+/// regular file at path or the copy cannot be made.
+bool FileBackup(const std::string& path);
+
 /// The path without its extension: the part from the last "." onward is dropped
 /// when no "/" follows that ".".
 std::string PathStripExt(const std::string& path);

@@ -200,20 +200,11 @@ bool PngSave(const Pixmap& pixels, const StreamSource& destination, int level) {
         if (s) StreamClose(s);
         return ok;
     }
-    // Written beside the target and renamed over it, so a failed save leaves the
-    // previous picture whole.
-    const std::string part = destination.path + ".part";
-    StreamPtr s = StreamOpenWrite(part);
+    // A failed save leaves the previous picture whole (see SafeSave).
+    SafeSave save(destination.path);
+    StreamPtr s = save.Open();
     if (!s) return false;
-    bool ok = s->Write(encoded.data(), encoded.size()) == encoded.size();
-    try {
-        StreamClose(s);
-    } catch (const StreamError&) {
-        ok = false;
-    }
-    ok = ok && FileRename(part, destination.path);
-    if (!ok) FileDelete(part);
-    return ok;
+    return s->Write(encoded.data(), encoded.size()) == encoded.size() && save.Commit();
 }
 
 bool PngLoad(Stream& stream, Pixmap& out) {

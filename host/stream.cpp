@@ -95,6 +95,11 @@ StreamPtr StreamOpenWrite(const StreamSource& source) {
     return Open(source, "wb");
 }
 
+StreamPtr StreamOverFile(std::FILE* file) {
+    if (!file) return nullptr;
+    return std::make_shared<FileStream>(file);
+}
+
 void StreamClose(const StreamPtr& stream) {
     if (stream) stream->Close();
 }

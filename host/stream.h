@@ -3,6 +3,7 @@
 /// use, and the stream error.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,9 @@ struct StreamSource {
 StreamPtr StreamOpenRead(const StreamSource& source);
 /// Opens (creates or truncates) a file for writing, or wraps an open stream.
 StreamPtr StreamOpenWrite(const StreamSource& source);
+/// A stream over a stdio file, which it owns from now on (closing the stream
+/// closes the file). Null for a null file.
+StreamPtr StreamOverFile(std::FILE* file);
 /// Closes a stream opened by StreamOpenRead/StreamOpenWrite. A file's buffered
 /// bytes are written here: raises StreamError("Error writing to stream") when they
 /// cannot be.

@@ -62,6 +62,7 @@ int TZone::ApplyToActive(const std::function<int(const TZonePtr&)>& fn) {
 }
 
 TZonePtr TZone::Copy() {
+    QuadTree();  // the copy shares the tree, built over the polygon it copies
     auto c = std::make_shared<TZone>();
     c->name = name;
     c->origArea = std::make_shared<std::vector<float>>(*origArea);
@@ -126,6 +127,7 @@ float TZone::GetFriction() {
 }
 
 int TZone::SetStyle(int s) {
+    QuadTree();  // the tree keeps the cells built for the previous style
     style = s;
     return 0;
 }
@@ -158,12 +160,12 @@ float TZone::GetY() {
 
 int TZone::Rotate(float a) {
     angle = a;
-    UpdateArea();
+    TransformAll();
     return CalcQuadTree(qtLevel);
 }
 int TZone::Turn(float d) {
     angle += d;
-    UpdateArea();
+    TransformAll();
     return CalcQuadTree(qtLevel);
 }
 float TZone::GetRotation() {
@@ -173,7 +175,7 @@ float TZone::GetRotation() {
 int TZone::SetScale(float sx, float sy) {
     scaleX = sx;
     scaleY = sy;
-    UpdateArea();
+    TransformAll();
     return CalcQuadTree(qtLevel);
 }
 int TZone::GetScale(float& sx, float& sy) {
@@ -217,20 +219,29 @@ int TZone::VertCount() {
     return static_cast<int>((origArea->size() + 1) / 2);
 }
 
+// Vertex edits change the arrays in place, unless someone else holds one (the
+// caller's array given to Create, or an array read out of the field): that one is
+// left as it was and the zone goes on with a copy of its own.
+namespace {
+std::vector<float>& Own(FloatArray& array) {
+    if (array.use_count() > 1) array = std::make_shared<std::vector<float>>(*array);
+    return *array;
+}
+}  // namespace
+
 int TZone::VertInsert(int i, float x, float y) {
     const int n = VertCount();
     if (i < 0 || i > n) return 0;
     const size_t at = 2 * static_cast<size_t>(i);
-    auto o = std::make_shared<std::vector<float>>(*origArea);
-    auto a = std::make_shared<std::vector<float>>(*area);
-    a->resize(o->size());
+    std::vector<float>& o = Own(origArea);
+    std::vector<float>& a = Own(area);
+    a.resize(o.size());
     float tx, ty;
     TransformVertex(*this, x, y, tx, ty);
-    o->insert(o->begin() + static_cast<long>(std::min(at, o->size())), {x, y});
-    a->insert(a->begin() + static_cast<long>(std::min(at, a->size())), {tx, ty});
-    origArea = std::move(o);
-    area = std::move(a);
-    return CalcQuadTree(qtLevel);
+    o.insert(o.begin() + static_cast<long>(std::min(at, o.size())), {x, y});
+    a.insert(a.begin() + static_cast<long>(std::min(at, a.size())), {tx, ty});
+    TreeBehind();
+    return 0;
 }
 int TZone::VertAddLast(float x, float y) {
     return VertInsert(VertCount(), x, y);
@@ -242,16 +253,15 @@ int TZone::VertAddFirst(float x, float y) {
 int TZone::VertRemove(int i) {
     const int n = VertCount();
     if (n < 3 || i < 0 || i >= n) return 0;
-    auto o = std::make_shared<std::vector<float>>(*origArea);
-    auto a = std::make_shared<std::vector<float>>(*area);
-    a->resize(o->size());
+    std::vector<float>& o = Own(origArea);
+    std::vector<float>& a = Own(area);
+    a.resize(o.size());
     const size_t at = 2 * static_cast<size_t>(i);
-    const size_t end = std::min(at + 2, o->size());
-    o->erase(o->begin() + static_cast<long>(at), o->begin() + static_cast<long>(end));
-    a->erase(a->begin() + static_cast<long>(at), a->begin() + static_cast<long>(end));
-    origArea = std::move(o);
-    area = std::move(a);
-    return CalcQuadTree(qtLevel);
+    const size_t end = std::min(at + 2, o.size());
+    o.erase(o.begin() + static_cast<long>(at), o.begin() + static_cast<long>(end));
+    a.erase(a.begin() + static_cast<long>(at), a.begin() + static_cast<long>(end));
+    TreeBehind();
+    return 0;
 }
 int TZone::VertRemoveLast() {
     if (VertCount() <= 2) return 0;
@@ -267,7 +277,8 @@ int TZone::VertPosition(int i, float x, float y) {
     (*origArea)[2 * i] = x;
     (*origArea)[2 * i + 1] = y;
     TransformVertex(*this, x, y, (*area)[2 * i], (*area)[2 * i + 1]);
-    return CalcQuadTree(qtLevel);
+    TreeBehind();
+    return 0;
 }
 
 int TZone::VertGetPosition(int i, float& x, float& y) {
@@ -288,6 +299,7 @@ float TZone::VertGetY(int i) {
 int TZone::CalcQuadTree(int level) {
     // Built no deeper than the tree allows, and GetQTLevel says so.
     qtLevel = std::min(level, TQuadTree::MAX_LEVEL);
+    qtBehind_ = false;
     const std::vector<float>& a = *area;
     if (a.size() < 2) {
         quadTree.reset();
@@ -305,6 +317,7 @@ int TZone::CalcQuadTree(int level) {
     return 0;
 }
 int TZone::GetQTLevel() {
+    QuadTree();
     return qtLevel;
 }
 
@@ -390,7 +403,7 @@ int TZone::Draw() {
 }
 
 int TZone::DrawQuadTree(int filled) {
-    if (quadTree) quadTree->Draw(offsetX, offsetY, filled);
+    if (const TQuadTreePtr& tree = QuadTree()) tree->Draw(offsetX, offsetY, filled);
     return 0;
 }
 
@@ -400,12 +413,17 @@ int TZone::OverrideCollision(ZoneResponse fn) {
 }
 
 int TZone::UpdateArea() {
+    QuadTree();  // a tree left behind by an edit is built over the polygon of that edit
+    TransformAll();
+    return 0;
+}
+
+void TZone::TransformAll() {
     const std::vector<float>& o = *origArea;
     std::vector<float>& a = *area;
     a.resize(o.size());
     for (size_t k = 0; k + 1 < o.size(); k += 2)
         TransformVertex(*this, o[k], o[k + 1], a[k], a[k + 1]);
-    return 0;
 }
 
 }  // namespace sm

@@ -28,6 +28,8 @@ public:
     int blend = BLEND_MASK;
     int colGroup = -1;
     ZoneResponse ColResponse;  // empty = TZone::ColDefault
+    /// The tree as last built: vertex edits leave it behind until QuadTree() next
+    /// reads it (rotating and scaling rebuild it at once). Read it through QuadTree().
     TQuadTreePtr quadTree;
     int qtLevel = 0;
     Image image;
@@ -89,6 +91,12 @@ public:
     virtual float VertGetY(int i);
     /// Rebuilds the tree over area with level min(level, TQuadTree::MAX_LEVEL).
     virtual int CalcQuadTree(int level);
+    /// The quadtree over the current polygon, rebuilt at qtLevel first when an edit
+    /// has left it behind. Collision, drawing the tree and saving read it here.
+    const TQuadTreePtr& QuadTree() {
+        if (qtBehind_) CalcQuadTree(qtLevel);
+        return quadTree;
+    }
     /// The level the tree was built with (never above TQuadTree::MAX_LEVEL).
     virtual int GetQTLevel();
     /// A copy of the transformed vertices (without the offset).
@@ -106,6 +114,15 @@ public:
     virtual int UpdateArea();
     /// Resolves contact with a mass: response, then a MASS_ZONE event.
     virtual int Collide(TMass& mass);
+
+private:
+    // Edits only mark the tree as behind, so a run of them rebuilds it once, when
+    // it is next read. Until then the polygon and the style stay as the rebuild
+    // would have seen them at the last edit: SetStyle, UpdateArea and Copy bring
+    // the tree up to date before they change or share anything.
+    bool qtBehind_ = false;
+    void TreeBehind() { qtBehind_ = true; }
+    void TransformAll();
 };
 
 }  // namespace sm

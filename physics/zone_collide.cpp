@@ -22,7 +22,8 @@ int TZone::Collide(TMass& mass) {
     // polygon with a margin, so a disc whose square misses it cannot reach a line, an
     // outline or a filled polygon, and the exact test would find no contact anyway.
     const int outside = (style & 3) == HOLE ? HOLE : 0;
-    if (!quadTree || !quadTree->Collide(offsetX, offsetY, px - r, py - r, 2 * r, outside)) return 0;
+    const TQuadTreePtr& tree = QuadTree();
+    if (!tree || !tree->Collide(offsetX, offsetY, px - r, py - r, 2 * r, outside)) return 0;
 
     const std::vector<float>& a = *area;
     const size_t n = a.size() / 2;

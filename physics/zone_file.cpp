@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include "quadtree.h"
 #include "zone.h"
@@ -30,8 +31,8 @@ struct StreamGuard {
     }
 };
 
-// The record, image included; imagePath names the separate PNG when not embedding.
-void WriteRecord(TZone& z, LEStream& out, bool embed, const std::string& imagePath) {
+// The record, image included; imageOut takes the separate PNG when not embedding.
+void WriteRecord(TZone& z, LEStream& out, bool embed, const StreamPtr& imageOut) {
     out.WriteText("ZONE");
     out.WriteByte(kFormat);
     out.WriteLine(z.name);
@@ -48,8 +49,8 @@ void WriteRecord(TZone& z, LEStream& out, bool embed, const std::string& imagePa
     out.WriteInt(z.qtLevel);
     out.WriteFloat(z.imgScaleX);
     out.WriteFloat(z.imgScaleY);
-    if (z.quadTree) {
-        z.quadTree->Write(out);
+    if (const TQuadTreePtr& tree = z.QuadTree()) {
+        tree->Write(out);
     } else {
         // A polygon without a needed cell: an empty leaf keeps the file readable.
         TQuadTree().Write(out);
@@ -73,7 +74,7 @@ void WriteRecord(TZone& z, LEStream& out, bool embed, const std::string& imagePa
     if (embed) {
         if (!PngSave(pixels, StreamSource(out.Ptr()), 9))
             throw StreamError("Error writing to stream");
-    } else if (!PngSave(pixels, StreamSource(imagePath), 5)) {
+    } else if (!imageOut || !PngSave(pixels, StreamSource(imageOut), 5)) {
         throw StreamError("Error writing to stream");
     }
 }
@@ -86,7 +87,7 @@ int TZone::Save(const StreamSource& destination, int backup, int embed) {
         if (!guard.s) return -1;
         LEStream out(guard.s);
         try {
-            WriteRecord(*this, out, true, "");
+            WriteRecord(*this, out, true, nullptr);
             guard.Close();
         } catch (const StreamError&) {
             return -1;
@@ -98,35 +99,34 @@ int TZone::Save(const StreamSource& destination, int backup, int embed) {
     std::string path = PathAbsolute(destination.path);
     if (FileKind(path) == FILE_DIR) return -1;
     if (PathStripExt(path) == path) path += ".smz";
-    if (FileKind(path) == FILE_DIR) return -1;
-    // The old file is only ever replaced by a complete new one: everything is
-    // written beside it first and renamed over it at the end.
-    if (backup && FileKind(path) == FILE_FILE && !FileCopy(path, path + ".bak")) return -1;
 
-    const bool withImageFile = image && !embed;
-    const std::string imagePath = PathStripExt(path) + "_img.png";
-    const std::string tmpPath = path + ".tmp";
-    const std::string tmpImagePath = imagePath + ".tmp";
-    bool written = false;
-    {
-        StreamGuard guard{StreamOpenWrite(StreamSource(tmpPath))};
-        if (!guard.s) return -1;
-        LEStream out(guard.s);
-        try {
-            WriteRecord(*this, out, embed != 0, tmpImagePath);
-            guard.Close();
-            written = true;
-        } catch (const StreamError&) {
-        }
+    // Both files are written beside their targets and renamed over them only when
+    // complete (SafeSave). Whatever is refused is refused before anything is written.
+    SafeSave zoneFile(path);
+    std::unique_ptr<SafeSave> imageFile;
+    if (image && !embed) {
+        imageFile = std::make_unique<SafeSave>(PathStripExt(path) + "_img.png");
+        if (!imageFile->Allowed() || imageFile->Target() == zoneFile.Target()) return -1;
     }
-    if (written && withImageFile) written = FileRename(tmpImagePath, imagePath);
-    if (written) written = FileRename(tmpPath, path);
-    if (!written) {
-        FileDelete(tmpPath);
-        if (withImageFile) FileDelete(tmpImagePath);
+    if (!zoneFile.Allowed()) return -1;
+    if (backup && FileKind(path) == FILE_FILE && !FileBackup(path)) return -1;
+
+    const StreamPtr zoneOut = zoneFile.Open();
+    if (!zoneOut) return -1;
+    const StreamPtr imageOut = imageFile ? imageFile->Open() : nullptr;
+    if (imageFile && !imageOut) return -1;
+    try {
+        LEStream out(zoneOut);
+        WriteRecord(*this, out, embed != 0, imageOut);
+    } catch (const StreamError&) {
         return -1;
     }
-    return 0;
+    // Two names cannot be replaced at once. The picture goes first: a reader that
+    // finds the new zone finds its picture beside it, and a save cut off between
+    // the two renames leaves the old zone whole, whose picture (if it had one
+    // beside it) is then the new one until the save is made again.
+    if (imageFile && !imageFile->Commit()) return -1;
+    return zoneFile.Commit() ? 0 : -1;
 }
 
 TZonePtr TZone::Load(const StreamSource& source, int /*flags*/) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -378,7 +382,7 @@ TEST_F(TempDir, PngSavedToAPathLoadsBackTheSamePixels) {
         EXPECT_EQ(back.rgba, src.rgba);
         StreamClose(in);
     }
-    EXPECT_EQ(FileKind(Path("p.png.part")), FILE_NONE);
+    EXPECT_EQ(FileKind(Path("p.png.tmp")), FILE_NONE);
     EXPECT_FALSE(PngSave(src, Path("no/such/p.png"), 5));
     // A save that cannot replace its target leaves it, and nothing else, behind.
     std::filesystem::create_directory(Path("d.png"));
@@ -390,6 +394,89 @@ TEST_F(TempDir, PngSavedToAPathLoadsBackTheSamePixels) {
     tooFew.rgba.pop_back();
     EXPECT_FALSE(PngSave(tooFew, Path("short.png"), 5));
     EXPECT_EQ(FileKind(Path("short.png")), FILE_NONE);
+}
+
+// What each saver of a path does with the file it replaces. The picture saver and
+// a plain SafeSave are held to the same rules.
+TEST_F(TempDir, SavesFollowLinksKeepPermissionsAndRefuseWhatIsNoFile) {
+    namespace fs = std::filesystem;
+    const Pixmap px = Gradient(5, 4);
+    Bytes png;
+    {
+        auto mem = std::make_shared<MemoryStream>();
+        ASSERT_TRUE(PngSave(px, StreamSource(mem), 5));
+        png = mem->Bytes();
+    }
+    const Bytes raw = {'n', 'e', 'w'};
+    struct Saver {
+        const char* what;
+        std::function<bool(const std::string&)> save;
+        Bytes content;
+    } savers[] = {
+        {"PngSave", [&](const std::string& p) { return PngSave(px, p, 5); }, png},
+        {"SafeSave",
+         [&](const std::string& p) {
+             SafeSave save(p);
+             StreamPtr s = save.Open();
+             return s && s->Write(raw.data(), raw.size()) == raw.size() && save.Commit();
+         },
+         raw},
+    };
+    auto read = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    auto put = [](const std::string& p, unsigned mode) {
+        std::ofstream(p) << "old";
+        ::chmod(p.c_str(), mode);
+    };
+    auto mode = [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const Saver& sv : savers) {
+        SCOPED_TRACE(sv.what);
+        fs::remove_all(dir_);
+        fs::create_directories(Path("sub"));
+        put(Path("sub/target"), 0640);
+        fs::create_symlink("sub/target", Path("link"));
+        fs::create_symlink("link", Path("link2"));  // a chain
+        fs::create_symlink("sub/nothing", Path("dangling"));
+        put(Path("private"), 0600);
+        ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+        fs::create_symlink("pipe", Path("to-pipe"));
+        fs::create_symlink("loop", Path("loop"));
+
+        EXPECT_TRUE(sv.save(Path("link2")));
+        EXPECT_TRUE(fs::is_symlink(Path("link")) && fs::is_symlink(Path("link2")));
+        EXPECT_EQ(read(Path("sub/target")), sv.content);
+        EXPECT_EQ(mode(Path("sub/target")), 0640u);
+        EXPECT_TRUE(sv.save(Path("dangling")));
+        EXPECT_TRUE(fs::is_symlink(Path("dangling")));
+        EXPECT_EQ(read(Path("sub/nothing")), sv.content);
+        EXPECT_EQ(mode(Path("sub/nothing")), 0666u & ~mask);
+        EXPECT_TRUE(sv.save(Path("private")));
+        EXPECT_EQ(read(Path("private")), sv.content);
+        EXPECT_EQ(mode(Path("private")), 0600u);
+
+        for (const char* refused : {"pipe", "to-pipe", "loop", "sub"}) {
+            SCOPED_TRACE(refused);
+            EXPECT_FALSE(sv.save(Path(refused)));
+        }
+        EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+        EXPECT_TRUE(fs::is_symlink(Path("to-pipe")));
+        EXPECT_TRUE(fs::is_symlink(Path("loop")));
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir_))
+            names.push_back(e.path().lexically_relative(dir_).string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names,
+                  std::vector<std::string>({"dangling", "link", "link2", "loop", "pipe", "private",
+                                            "sub", "sub/nothing", "sub/target", "to-pipe"}));
+    }
+    fs::create_directories(dir_);
 }
 
 TEST(PngTest, PngInsideAStreamIsReadExactlyAndLeavesTheStreamAfterIt) {

@@ -1,6 +1,7 @@
 // Zone files: the record's layout, round trips through paths and streams, images
 // embedded or beside the file, safe saving, and hostile input.
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <climits>
@@ -314,6 +315,88 @@ TEST_F(ZoneFileTest, AFailedSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(z->Save(StreamSource(std::make_shared<Refusing>()), 0, 0), -1);
 }
 
+// Every name in the folder, with what each is: "f" file, "l" link, "p" FIFO, "d" folder.
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const fs::file_status st = fs::symlink_status(e.path());
+        const char* kind = fs::is_symlink(st)     ? "l"
+                           : fs::is_fifo(st)      ? "p"
+                           : fs::is_directory(st) ? "d"
+                                                  : "f";
+        out.push_back(e.path().lexically_relative(dir).string() + ":" + kind);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+TEST_F(ZoneFileTest, SavingThroughLinksKeepsThemAndThePermissions) {
+    TZonePtr z = Make(kSquare, TZone::FILL);
+    z->ImageSet(TestImage());
+    fs::create_directory(At("real"));
+    WriteAll(At("real/cave.smz"), {1, 2, 3});
+    WriteAll(At("real/pic.png"), {4, 5});
+    ::chmod(At("real/cave.smz").c_str(), 0600);
+    ::chmod(At("real/pic.png").c_str(), 0640);
+    fs::create_symlink("real/cave.smz", At("cave.smz"));  // relative to the link's folder
+    fs::create_symlink(At("real/pic.png"), At("cave_img.png"));
+
+    ASSERT_EQ(z->Save(At("cave"), 1, 0), 0);
+    EXPECT_TRUE(fs::is_symlink(At("cave.smz")));
+    EXPECT_TRUE(fs::is_symlink(At("cave_img.png")));
+    EXPECT_EQ(ReadAll(At("real/cave.smz")), ReadAll(At("cave.smz")));
+    EXPECT_EQ(ReadAll(At("cave.smz.bak")), std::vector<uint8_t>({1, 2, 3}));
+    EXPECT_EQ(ModeOf(At("real/cave.smz")), 0600u);
+    EXPECT_EQ(ModeOf(At("cave.smz.bak")), 0600u);  // the old content is no less private
+    EXPECT_EQ(ModeOf(At("real/pic.png")), 0640u);
+    TZonePtr back = TZone::Load(At("cave.smz"));
+    ASSERT_TRUE(back);
+    ExpectSameImage(back->image, z->image);
+    EXPECT_EQ(Listing(dir),
+              std::vector<std::string>({"cave.smz.bak:f", "cave.smz:l", "cave_img.png:l",
+                                        "real/cave.smz:f", "real/pic.png:f", "real:d"}));
+}
+
+TEST_F(ZoneFileTest, WhatIsNoRegularFileIsRefusedAndNothingIsWrittenBesideIt) {
+    TZonePtr z = Make(kSquare, TZone::FILL);
+    const std::vector<uint8_t> old = Bytes(z);
+    WriteAll(At("old.smz"), old);
+    ASSERT_EQ(::mkfifo(At("pipe.smz").c_str(), 0600), 0);
+    fs::create_symlink("pipe.smz", At("to-pipe.smz"));
+    fs::create_symlink("loop-b.smz", At("loop-a.smz"));
+    fs::create_symlink("loop-a.smz", At("loop-b.smz"));
+    const std::vector<std::string> before = Listing(dir);
+    struct Case {
+        const char* what;
+        std::string path;
+        bool separateImage;
+    } cases[] = {
+        {"a FIFO", At("pipe.smz"), false},
+        {"a link to a FIFO", At("to-pipe.smz"), false},
+        {"links in a loop", At("loop-a.smz"), false},
+        {"a link to a FIFO, with a picture", At("to-pipe.smz"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->ImageSet(c.separateImage ? TestImage() : nullptr);
+        for (int backup : {0, 1}) EXPECT_EQ(z->Save(c.path, backup, 0), -1);
+    }
+    EXPECT_EQ(Listing(dir), before);
+    EXPECT_TRUE(fs::is_fifo(At("pipe.smz")));
+
+    // The picture cannot go where a FIFO is: the zone beside it is not replaced.
+    fs::create_symlink("pipe.smz", At("old_img.png"));
+    z->ImageSet(TestImage());
+    EXPECT_EQ(z->Save(At("old.smz"), 1, 0), -1);
+    EXPECT_EQ(ReadAll(At("old.smz")), old);
+    EXPECT_EQ(FileKind(At("old.smz.bak")), FILE_NONE);
+}
+
 TEST_F(ZoneFileTest, WrongTagOrMissingFileGivesNull) {
     TZonePtr z = Make(kSquare, TZone::FILL);
     std::vector<uint8_t> b = Bytes(z);
@@ -403,7 +486,7 @@ TEST_F(ZoneFileTest, StoredLevelsAndTreesLoadWithinTheBound) {
         ASSERT_TRUE(back);
         ASSERT_EQ(back->GetQTLevel(), std::min(level, kMax));
         back->Turn(0);  // rebuilds at the level kept
-        EXPECT_LE(TreeDepth(back->quadTree), kMax);
+        EXPECT_LE(TreeDepth(back->QuadTree()), kMax);
         back->Free();
     }
 

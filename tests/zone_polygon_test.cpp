@@ -1,6 +1,7 @@
 // Zones as data: creation, the slot table, automatic groups, vertex editing, the
 // transform, copying and drawing.
 #include <cmath>
+#include <functional>
 
 #include "zone_fixture.h"
 
@@ -107,7 +108,7 @@ TEST_F(ZoneTest, TransformScalesInTheZonesAxesThenRotates) {
     TZonePtr z = Make({10, 0, 0, 0}, TZone::LINE, 2);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        TQuadTreePtr before = z->quadTree;
+        TQuadTreePtr before = z->QuadTree();
         z->SetScale(s.scaleX, s.scaleY);
         if (s.turn)
             z->Turn(s.angle);
@@ -120,9 +121,9 @@ TEST_F(ZoneTest, TransformScalesInTheZonesAxesThenRotates) {
         EXPECT_EQ((*a)[3], 0.0f);
         EXPECT_EQ(z->VertGetX(0), 10.0f);  // untransformed values are kept
         // The tree is rebuilt around the moved vertex.
-        EXPECT_NE(z->quadTree, before);
-        EXPECT_NEAR(z->quadTree->posX, std::min(s.x, 0.0f) - 1, 1e-4);
-        EXPECT_NEAR(z->quadTree->posY, std::min(s.y, 0.0f) - 1, 1e-4);
+        EXPECT_NE(z->QuadTree(), before);
+        EXPECT_NEAR(z->QuadTree()->posX, std::min(s.x, 0.0f) - 1, 1e-4);
+        EXPECT_NEAR(z->QuadTree()->posY, std::min(s.y, 0.0f) - 1, 1e-4);
     }
     EXPECT_EQ(z->GetRotation(), 45);
 }
@@ -177,8 +178,8 @@ TEST_F(ZoneTest, VertexEditingStaysInBoundsAndKeepsTwoVertices) {
             lo = std::min(lo, o.orig[k]);
             hi = std::max(hi, o.orig[k]);
         }
-        EXPECT_NEAR(z->quadTree->posY, lo - 1, 1e-4);
-        EXPECT_NEAR(z->quadTree->sizeY, hi - lo + 2, 1e-4);
+        EXPECT_NEAR(z->QuadTree()->posY, lo - 1, 1e-4);
+        EXPECT_NEAR(z->QuadTree()->sizeY, hi - lo + 2, 1e-4);
     }
     float x = -1, y = -1;
     z->VertGetPosition(2, x, y);
@@ -186,6 +187,91 @@ TEST_F(ZoneTest, VertexEditingStaysInBoundsAndKeepsTwoVertices) {
     z->VertGetPosition(1, x, y);
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, 0);
+}
+
+// Two zones take the same operations: `lazy` is read only at the checks, `eager` is
+// read after every operation, as if each edit rebuilt its tree at once. Every reader
+// of the lazy one must see what the eager one has.
+TEST_F(ZoneTest, EditsRebuildTheTreeOnceWhenItIsNextReadWithTheSameResults) {
+    TZonePtr lazy = Make(kSquare, TZone::FILL, 4), eager = Make(kSquare, TZone::FILL, 4);
+    auto bytes = [](TZone& z) {
+        auto mem = std::make_shared<MemoryStream>();
+        EXPECT_EQ(z.Save(StreamSource(mem), 0, 1), 0);
+        return mem->Bytes();
+    };
+    auto contact = [](TZone& z) {
+        TMassPtr m = TMass::Create(-3, 40, 1, 6, 0, 2);
+        z.Collide(*m);
+        return std::vector<float>{m->posX, m->posY};
+    };
+    using Op = std::function<void(TZone&)>;
+    struct Step {
+        const char* what;
+        Op op;
+        std::function<void(TZone& lazy, TZone& eager)> check;  // empty: no read
+    } steps[] = {
+        {"add last", [](TZone& z) { z.VertAddLast(120, 50); }, {}},
+        {"insert", [](TZone& z) { z.VertInsert(1, 50, -20); }, {}},
+        {"style after edits: the tree keeps the old style's cells",
+         [](TZone& z) { z.SetStyle(TZone::HOLE); },
+         [](TZone& l, TZone& e) { ExpectSameTree(l.QuadTree(), e.QuadTree()); }},
+        {"move a vertex", [](TZone& z) { z.VertPosition(0, -10, -10); }, {}},
+        {"rotating rebuilds at once", [](TZone& z) { z.Rotate(30); },
+         [](TZone& l, TZone& e) { ExpectSameTree(l.quadTree, e.QuadTree()); }},
+        {"scale, then copy", [](TZone& z) { z.SetScale(1.5f, 0.5f); },
+         [](TZone& l, TZone& e) {
+             TZonePtr c = l.Copy();
+             ExpectSameTree(c->quadTree, e.QuadTree());
+             c->Free();
+         }},
+        {"remove, then a new area",
+         [](TZone& z) {
+             z.VertRemove(2);
+             z.UpdateArea();
+         },
+         [](TZone& l, TZone& e) { ExpectSameTree(l.quadTree, e.QuadTree()); }},
+        {"add first, then collide",
+         [](TZone& z) {
+             z.VertAddFirst(0, 200);
+             z.Turn(-75);
+         },
+         [&](TZone& l, TZone& e) { EXPECT_EQ(contact(l), contact(e)); }},
+        {"remove last, then save", [](TZone& z) { z.VertRemoveLast(); },
+         [&](TZone& l, TZone& e) {
+             EXPECT_EQ(bytes(l), bytes(e));
+             EXPECT_EQ(l.GetQTLevel(), e.GetQTLevel());
+         }},
+        {"remove first, then draw the tree", [](TZone& z) { z.VertRemoveFirst(); },
+         [](TZone& l, TZone& e) {
+             headless::ClearPrims();
+             l.DrawQuadTree(1);
+             const std::vector<headless::Prim> drawn = headless::Prims();
+             headless::ClearPrims();
+             e.DrawQuadTree(1);
+             ASSERT_EQ(drawn.size(), headless::Prims().size());
+             for (size_t k = 0; k < drawn.size(); ++k)
+                 EXPECT_EQ(drawn[k].pts, headless::Prims()[k].pts);
+         }},
+    };
+    const std::vector<float>* vertices = lazy->origArea.get();
+    const TQuadTree* built = lazy->quadTree.get();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.op(*lazy);
+        s.op(*eager);
+        eager->QuadTree();
+        if (!s.check) {
+            // Edited in place; the tree waits for its next reader.
+            EXPECT_EQ(lazy->origArea.get(), vertices);
+            EXPECT_EQ(lazy->quadTree.get(), built);
+            continue;
+        }
+        s.check(*lazy, *eager);
+        EXPECT_EQ(*lazy->origArea, *eager->origArea);
+        EXPECT_EQ(*lazy->area, *eager->area);
+        vertices = lazy->origArea.get();
+        built = lazy->QuadTree().get();
+    }
 }
 
 TEST_F(ZoneTest, ColoursClampAndReadBackExactly) {
