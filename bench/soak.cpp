@@ -1,6 +1,6 @@
-// A long run that keeps creating and freeing masses, constraints, bodies and zones
-// in one world, and prints the resident memory every N steps, so that memory which
-// never levels off shows. One line per report:
+// A long run that keeps creating and freeing masses, constraints, bodies, advanced
+// bodies and zones in one world, and prints the resident memory every N steps, so
+// that memory which never levels off shows. One line per report:
 //   step N rss_kb K cell_entries E
 // (E: the grid cells' storage, in entries). Not a test: run it by hand.
 #include <unistd.h>
@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
     Random r;
     std::vector<Clump> clumps;
     std::vector<sm::TZonePtr> zones;
+    std::vector<sm::TAdvBodyPtr> advBodies;
+    const sm::Image picture =
+        sm::GfxCreateImage(sm::Pixmap{2, 2, std::vector<uint8_t>(16, 255)}, 0);
     for (long step = 1; step <= steps; ++step) {
         // Plain bodies with their masses and constraints: small ones often, now and
         // then a dense crowd that fills its cells far beyond their usual load.
@@ -143,7 +146,39 @@ int main(int argc, char** argv) {
             zones[k]->Free();
             zones.erase(zones.begin() + static_cast<long>(k));
         }
-        // Advanced bodies: create and free them here as well once they exist.
+        // Advanced bodies: made, copied, turned and freed; one in four leaves a
+        // picture rig behind on its copy, and their collisions are asked for.
+        if (advBodies.size() < 10 && r.Below(30) == 0) {
+            sm::TAdvBodyPtr b = sm::TAdvBody::Create();
+            const float x = r.Between(100, width - 100), y = r.Between(50, height * 0.5f);
+            const int n = 3 + r.Below(10);
+            for (int k = 0; k < n; ++k) {
+                b->MassAdd(x + 12.0f * static_cast<float>(k), y + r.Between(-5, 5), 1, 4, 0.5f, -1);
+            }
+            for (int k = 0; k + 1 < n; ++k) b->ConAdd(k, k + 1, -1, 0.5f);
+            if (r.Below(4) == 0) {
+                b->ImageAdd(picture);
+                b->RigAdd(0, 0, 0, 0);
+            }
+            b->Activate();
+            advBodies.push_back(b);
+            if (r.Below(3) == 0) {
+                sm::TAdvBodyPtr c = b->Copy(1);
+                c->Turn(r.Between(-180, 180));
+                c->Translate(r.Between(-50, 50), 0);
+                advBodies.push_back(c);
+            }
+        }
+        if (!advBodies.empty() && r.Below(25) == 0) {
+            const size_t k = static_cast<size_t>(r.Below(static_cast<int>(advBodies.size())));
+            if (r.Below(2) == 0) advBodies[k]->MassRemove(0);
+            advBodies[k]->Free();
+            advBodies.erase(advBodies.begin() + static_cast<long>(k));
+        }
+        if (!advBodies.empty() && step % 7 == 0) {
+            advBodies.front()->CollideAdvBody(advBodies.back());
+            advBodies.front()->CollideBounds();
+        }
 
         sm::TPhysics::Update();
         // Reading the events now and then makes the step file its contacts.
@@ -158,6 +193,7 @@ int main(int argc, char** argv) {
         }
     }
     for (Clump& c : clumps) c.body->Clear();
+    for (auto& b : advBodies) b->Free();
     sm::TPhysics::Free();
     return 0;
 }

@@ -86,6 +86,23 @@ StreamPtr StreamOverFile(std::FILE* file);
 /// cannot be.
 void StreamClose(const StreamPtr& stream);
 
+/// Closes what StreamOpenRead/StreamOpenWrite opened, however the reader or writer
+/// leaves (a caller's stream stays open: only the wrapper is closed).
+struct StreamGuard {
+    StreamPtr s;
+    /// Closing flushes a file: a writer calls this itself to learn of a failure.
+    void Close() {
+        StreamPtr t = std::move(s);
+        if (t) StreamClose(t);
+    }
+    ~StreamGuard() {
+        try {
+            Close();
+        } catch (const StreamError&) {
+        }
+    }
+};
+
 /// Little-endian reads and writes over a stream. Reads past the end raise
 /// StreamError("Error reading from stream"); failed writes raise
 /// StreamError("Error writing to stream").

@@ -12,6 +12,7 @@
 // scale, colour, alpha and blend from 110 on. Images are inside the file as PNG
 // data, or beside it as <path without extension>_img<N>.png.
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "adv_body.h"
@@ -31,23 +32,6 @@ constexpr int32_t kMaxSlots = 1 << 20;
 [[noreturn]] void Malformed() {
     throw StreamError("Error reading from stream");
 }
-
-// Closes what StreamOpenRead/StreamOpenWrite opened, however the reader or writer
-// leaves (a caller's stream stays open: only the wrapper is closed).
-struct StreamGuard {
-    StreamPtr s;
-    /// Closing flushes a file: a writer calls this itself to learn of a failure.
-    void Close() {
-        StreamPtr t = std::move(s);
-        if (t) StreamClose(t);
-    }
-    ~StreamGuard() {
-        try {
-            Close();
-        } catch (const StreamError&) {
-        }
-    }
-};
 
 std::string ImagePath(const std::string& base, int slot) {
     return base + "_img" + std::to_string(slot) + ".png";
@@ -186,7 +170,8 @@ void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& 
 
 // --- Writing -----------------------------------------------------------------
 
-void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::string& imageBase) {
+/// images: when not inside, the stream of each image slot's separate file.
+void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::vector<StreamPtr>& images) {
     out.WriteText("B" + std::to_string(kVersion));
     out.WriteLine(b.GetName());
 
@@ -236,7 +221,7 @@ void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::string& image
         const Pixmap none;
         const Pixmap& pixels = img->frames.empty() ? none : img->frames[0];
         const bool saved = inside ? PngSave(pixels, StreamSource(out.Ptr()), 9)
-                                  : PngSave(pixels, StreamSource(ImagePath(imageBase, i)), 5);
+                                  : PngSave(pixels, StreamSource(images[i]), 5);
         if (!saved) throw StreamError("Error writing to stream");
     }
     out.WriteInt(-1);
@@ -353,7 +338,7 @@ int TAdvBody::Save(const StreamSource& destination, int backup, int inside) {
         if (!guard.s) return -1;
         LEStream out(guard.s);
         try {
-            WriteBody(*this, out, true, "");
+            WriteBody(*this, out, true, {});
             guard.Close();
         } catch (const StreamError&) {
             return -1;
@@ -365,42 +350,46 @@ int TAdvBody::Save(const StreamSource& destination, int backup, int inside) {
     std::string path = PathAbsolute(destination.path);
     if (FileKind(path) == FILE_DIR) return -1;  // a folder named without an extension
     if (PathStripExt(path) == path) path += ".smb";
-    if (FileKind(path) == FILE_DIR) return -1;
-    // The old file is only ever replaced by a complete new one: everything is
-    // written beside it first and renamed over it at the end.
-    if (backup && FileKind(path) == FILE_FILE && !FileCopy(path, path + ".bak")) return -1;
 
-    const std::string base = PathStripExt(path);
-    const std::string tmpPath = path + ".tmp";
-    const std::string tmpBase = base + ".tmp";
-    std::vector<int> imageSlots;
+    // Every file is written beside its target and renamed over it only when all are
+    // complete; whatever is refused is refused before anything is written.
+    SafeSave bodyFile(path);
+    if (!bodyFile.Allowed()) return -1;
+    std::vector<std::unique_ptr<SafeSave>> imageFiles(static_cast<size_t>(iIndex));
+    std::vector<StreamPtr> imageOut(static_cast<size_t>(iIndex));
     if (!inside) {
+        const std::string base = PathStripExt(path);
         for (int i = 0; i < iIndex; ++i) {
-            if (ImageGet(i)) imageSlots.push_back(i);
+            if (!ImageGet(i)) continue;
+            imageFiles[i] = std::make_unique<SafeSave>(ImagePath(base, i));
+            if (!imageFiles[i]->Allowed() || imageFiles[i]->Target() == bodyFile.Target())
+                return -1;
         }
     }
-    bool written = false;
-    {
-        StreamGuard guard{StreamOpenWrite(StreamSource(tmpPath))};
-        if (!guard.s) return -1;
-        LEStream out(guard.s);
-        try {
-            WriteBody(*this, out, inside != 0, tmpBase);
-            guard.Close();
-            written = true;
-        } catch (const StreamError&) {
+    if (backup && FileKind(path) == FILE_FILE && !FileBackup(path)) return -1;
+
+    const StreamPtr bodyOut = bodyFile.Open();
+    if (!bodyOut) return -1;
+    for (int i = 0; i < iIndex; ++i) {
+        if (imageFiles[i] && !(imageOut[i] = imageFiles[i]->Open())) return -1;
+    }
+    try {
+        LEStream out(bodyOut);
+        WriteBody(*this, out, inside != 0, imageOut);
+        // Everything written out before the first rename: a file that cannot be
+        // completed must not leave the others replaced.
+        StreamClose(bodyOut);
+        for (const StreamPtr& s : imageOut) {
+            if (s) StreamClose(s);
         }
-    }
-    for (int i : imageSlots) {
-        if (written) written = FileRename(ImagePath(tmpBase, i), ImagePath(base, i));
-    }
-    if (written) written = FileRename(tmpPath, path);
-    if (!written) {
-        FileDelete(tmpPath);
-        for (int i : imageSlots) FileDelete(ImagePath(tmpBase, i));
+    } catch (const StreamError&) {
         return -1;
     }
-    return 0;
+    // The pictures go first: a reader that finds the new body finds its pictures.
+    for (const auto& f : imageFiles) {
+        if (f && !f->Commit()) return -1;
+    }
+    return bodyFile.Commit() ? 0 : -1;
 }
 
 }  // namespace sm

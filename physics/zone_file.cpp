@@ -14,23 +14,6 @@ constexpr uint8_t kFormat = 112;
     throw StreamError("Error reading from stream");
 }
 
-// Closes what StreamOpenRead/StreamOpenWrite opened, however the reader or writer
-// leaves (a caller's stream stays open: only the wrapper is closed).
-struct StreamGuard {
-    StreamPtr s;
-    /// Closing flushes a file: a writer calls this itself to learn of a failure.
-    void Close() {
-        StreamPtr t = std::move(s);
-        if (t) StreamClose(t);
-    }
-    ~StreamGuard() {
-        try {
-            Close();
-        } catch (const StreamError&) {
-        }
-    }
-};
-
 // The record, image included; imageOut takes the separate PNG when not embedding.
 void WriteRecord(TZone& z, LEStream& out, bool embed, const StreamPtr& imageOut) {
     out.WriteText("ZONE");
@@ -118,6 +101,10 @@ int TZone::Save(const StreamSource& destination, int backup, int embed) {
     try {
         LEStream out(zoneOut);
         WriteRecord(*this, out, embed != 0, imageOut);
+        // Both written out before the first rename: a zone file that cannot be
+        // completed must not leave its new picture in place.
+        StreamClose(zoneOut);
+        if (imageOut) StreamClose(imageOut);
     } catch (const StreamError&) {
         return -1;
     }

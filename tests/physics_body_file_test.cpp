@@ -1,6 +1,7 @@
 // Body files: the layout, round trips through paths and streams, older versions,
 // safe saving, and malformed files.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -308,6 +309,31 @@ TEST_F(BodyFile, AFailedSaveKeepsTheOldFile) {
         long Pos() const override { return 0; }
     };
     EXPECT_EQ(b->Save(StreamSource(std::make_shared<Refusing>()), 0, 1), -1);
+}
+
+TEST_F(BodyFile, SavingFollowsLinksKeepsPermissionsAndRefusesWhatIsNoFile) {
+    TAdvBodyPtr b = Elaborate();
+    ASSERT_EQ(b->Save(At("real.smb"), 0, 1), 0);
+    ASSERT_EQ(chmod(At("real.smb").c_str(), 0600), 0);
+    fs::create_symlink(At("real.smb"), At("link.smb"));
+    b->SetName("through the link");
+    ASSERT_EQ(b->Save(At("link.smb"), 1, 0), 0);
+    EXPECT_TRUE(fs::is_symlink(At("link.smb"))) << "the link stays a link";
+    EXPECT_EQ(TAdvBody::Load(At("real.smb"), 0)->GetName(), "through the link");
+    EXPECT_EQ(fs::status(At("real.smb")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FileKind(At("link_img1.png")), FILE_FILE) << "pictures named as loading finds them";
+
+    ASSERT_EQ(mkfifo(At("pipe.smb").c_str(), 0600), 0);
+    fs::create_symlink(At("pipe.smb"), At("to_pipe.smb"));
+    ASSERT_EQ(mkfifo(At("fifo_img1.png").c_str(), 0600), 0);
+    const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    EXPECT_EQ(b->Save(At("pipe.smb"), 0, 1), -1);
+    EXPECT_EQ(b->Save(At("to_pipe.smb"), 1, 1), -1);
+    EXPECT_EQ(b->Save(At("fifo.smb"), 0, 0), -1) << "a picture's name that is no file";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before)
+        << "nothing written beside them";
+    EXPECT_TRUE(fs::is_fifo(At("pipe.smb")));
 }
 
 TEST_F(BodyFile, OlderVersions) {

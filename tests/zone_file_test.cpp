@@ -1,11 +1,13 @@
 // Zone files: the record's layout, round trips through paths and streams, images
 // embedded or beside the file, safe saving, and hostile input.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -266,6 +268,32 @@ TEST_F(ZoneFileTest, SavingNamesBackupsAndRefusals) {
     EXPECT_EQ(z->Save(At("folder"), 0, 0), -1);
     EXPECT_EQ(z->Save(At("cave.dat/inner"), 0, 0), -1);  // a file in the way
     EXPECT_EQ(FileKind(At("folder.smz")), FILE_DIR);
+}
+
+TEST_F(ZoneFileTest, AZoneFileThatCannotBeCompletedLeavesTheOldPictureToo) {
+    TZonePtr z =
+        Make({0, 0, 50, 0, 100, 0, 100, 50, 100, 100, 50, 100, 0, 100, 0, 50}, TZone::FILL);
+    z->ImageSet(TestImage());
+    ASSERT_EQ(z->Save(At("cave.smz"), 0, 0), 0);
+    const std::vector<uint8_t> oldZone = ReadAll(At("cave.smz"));
+    const std::vector<uint8_t> oldImage = ReadAll(At("cave_img.png"));
+    ASSERT_GT(oldZone.size(), 160u);
+    ASSERT_LT(oldImage.size(), 160u);
+    z->ImageSet(GfxCreateImage(Pixmap{1, 1, {9, 9, 9, 255}}, 0));
+
+    // Files may not grow beyond 160 bytes: the picture fits, the zone does not.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 160;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = z->Save(At("cave.smz"), 0, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ReadAll(At("cave.smz")), oldZone);
+    EXPECT_EQ(ReadAll(At("cave_img.png")), oldImage);
 }
 
 TEST_F(ZoneFileTest, AFailedSaveLeavesTheOldFileIntact) {
