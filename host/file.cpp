@@ -22,6 +22,22 @@ bool FileDelete(const std::string& path) {
     return FileKind(path) == FILE_FILE && ::unlink(path.c_str()) == 0;
 }
 
+namespace {
+
+/// Reads in to its end and hands the bytes to write, which returns how many it
+/// took. False when a read fails or write takes fewer than it was given.
+template <class Write>
+bool CopyBytes(std::FILE* in, const Write& write) {
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+        const size_t got = std::fread(buf.data(), 1, buf.size(), in);
+        if (got && write(buf.data(), got) != got) return false;
+        if (got < buf.size()) return !std::ferror(in);
+    }
+}
+
+}  // namespace
+
 bool FileCopy(const std::string& source, const std::string& destination) {
     struct stat from, to;
     if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return false;
@@ -37,23 +53,19 @@ bool FileCopy(const std::string& source, const std::string& destination) {
         std::fclose(in);
         return false;
     }
-    std::vector<char> buf(64 * 1024);
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(buf.data(), 1, buf.size(), in);
-        if (got && std::fwrite(buf.data(), 1, got, out) != got) {
-            ok = false;
-            break;
-        }
-        if (got < buf.size()) {
-            ok = !std::ferror(in);
-            break;
-        }
-    }
+    bool ok = CopyBytes(in, [out](const char* b, size_t n) { return std::fwrite(b, 1, n, out); });
     std::fclose(in);
     if (std::fclose(out) != 0) ok = false;
     if (!ok) ::unlink(destination.c_str());
     return ok;
+}
+
+std::string SavePath(const std::string& path, const std::string& ext) {
+    if (path.empty()) return "";
+    std::string out = PathAbsolute(path);
+    if (FileKind(out) == FILE_DIR) return "";
+    if (PathStripExt(out) == out) out += "." + ext;
+    return FileKind(out) == FILE_DIR ? "" : out;
 }
 
 bool FileRename(const std::string& source, const std::string& destination) {
@@ -196,19 +208,7 @@ bool FileBackup(const std::string& path) {
     if (!out) return false;
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
-    std::vector<char> buf(64 * 1024);
-    bool ok = true;
-    for (;;) {
-        const size_t got = std::fread(buf.data(), 1, buf.size(), in);
-        if (got && out->Write(buf.data(), got) != got) {
-            ok = false;
-            break;
-        }
-        if (got < buf.size()) {
-            ok = !std::ferror(in);
-            break;
-        }
-    }
+    const bool ok = CopyBytes(in, [&out](const char* b, size_t n) { return out->Write(b, n); });
     std::fclose(in);
     return ok && bak.Commit();
 }

@@ -80,6 +80,27 @@ private:
 /// regular file at path or the copy cannot be made.
 bool FileBackup(const std::string& path);
 
+/// Where a saver writes a path: the absolute form, with "." + ext added when it has
+/// no extension. Empty (refused) for an empty path or one naming a folder, with or
+/// without the extension.
+std::string SavePath(const std::string& path, const std::string& ext);
+
+/// Writes to a caller's open stream through write, which raises StreamError when
+/// it cannot; the stream stays open. 0 when written, -1 when not.
+template <class Write>
+int SaveToStream(const StreamSource& destination, const Write& write) {
+    StreamGuard guard{StreamOpenWrite(destination)};
+    if (!guard.s) return -1;
+    try {
+        LEStream out(guard.s);
+        write(out);
+        guard.Close();
+    } catch (const StreamError&) {
+        return -1;
+    }
+    return 0;
+}
+
 /// The path without its extension: the part from the last "." onward is dropped
 /// when no "/" follows that ".".
 std::string PathStripExt(const std::string& path);

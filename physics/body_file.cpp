@@ -334,22 +334,11 @@ TAdvBodyPtr TAdvBody::Load(const StreamSource& source, int activate) {
 
 int TAdvBody::Save(const StreamSource& destination, int backup, int inside) {
     if (destination.IsStream()) {
-        StreamGuard guard{StreamOpenWrite(destination)};
-        if (!guard.s) return -1;
-        LEStream out(guard.s);
-        try {
-            WriteBody(*this, out, true, {});
-            guard.Close();
-        } catch (const StreamError&) {
-            return -1;
-        }
-        return 0;
+        return SaveToStream(destination,
+                            [this](LEStream& out) { WriteBody(*this, out, true, {}); });
     }
-
-    if (destination.path.empty()) return -1;
-    std::string path = PathAbsolute(destination.path);
-    if (FileKind(path) == FILE_DIR) return -1;  // a folder named without an extension
-    if (PathStripExt(path) == path) path += ".smb";
+    const std::string path = SavePath(destination.path, "smb");
+    if (path.empty()) return -1;
 
     // Every file is written beside its target and renamed over it only when all are
     // complete; whatever is refused is refused before anything is written.

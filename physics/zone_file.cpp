@@ -66,22 +66,11 @@ void WriteRecord(TZone& z, LEStream& out, bool embed, const StreamPtr& imageOut)
 
 int TZone::Save(const StreamSource& destination, int backup, int embed) {
     if (destination.IsStream()) {
-        StreamGuard guard{StreamOpenWrite(destination)};
-        if (!guard.s) return -1;
-        LEStream out(guard.s);
-        try {
-            WriteRecord(*this, out, true, nullptr);
-            guard.Close();
-        } catch (const StreamError&) {
-            return -1;
-        }
-        return 0;
+        return SaveToStream(destination,
+                            [this](LEStream& out) { WriteRecord(*this, out, true, nullptr); });
     }
-
-    if (destination.path.empty()) return -1;
-    std::string path = PathAbsolute(destination.path);
-    if (FileKind(path) == FILE_DIR) return -1;
-    if (PathStripExt(path) == path) path += ".smz";
+    const std::string path = SavePath(destination.path, "smz");
+    if (path.empty()) return -1;
 
     // Both files are written beside their targets and renamed over them only when
     // complete (SafeSave). Whatever is refused is refused before anything is written.
