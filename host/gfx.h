@@ -26,13 +26,13 @@ enum { GFX_BACKBUFFER = 2 };
 class GfxImage : public Object {
 public:
     ~GfxImage() override;
-    int width = 0, height = 0;       // one frame
-    int texWidth = 0, texHeight = 0; // power-of-two texture sides
+    int width = 0, height = 0;        // one frame
+    int texWidth = 0, texHeight = 0;  // power-of-two texture sides
     int flags = 0;
-    float handleX = 0, handleY = 0;  // the image's own handle
+    float handleX = 0, handleY = 0;           // the image's own handle
     uint8_t maskR = 0, maskG = 0, maskB = 0;  // mask colour at load time
-    std::vector<Pixmap> frames;      // the frames' pixels, masked pixels transparent
-    std::vector<uint32_t> textures;  // backend texture per frame (0 = none)
+    std::vector<Pixmap> frames;               // the frames' pixels, masked pixels transparent
+    std::vector<uint32_t> textures;           // backend texture per frame (0 = none)
 };
 using Image = std::shared_ptr<GfxImage>;
 
@@ -63,6 +63,36 @@ void GfxFlip(int sync);
 Pixmap GfxGrabScreen();
 
 // --- State -----------------------------------------------------------------
+/// Every value of the drawing state, with its default.
+struct GfxState {
+    int r = 255, g = 255, b = 255;
+    float alpha = 1;
+    int blend = BLEND_MASK;
+    float rotation = 0;
+    float scaleX = 1, scaleY = 1;
+    float handleX = 0, handleY = 0;  // stored negated
+    float originX = 0, originY = 0;
+    float lineWidth = 1;
+    int clsR = 0, clsG = 0, clsB = 0;
+    int maskR = 0, maskG = 0, maskB = 0;
+};
+GfxState GfxGetState();
+void GfxSetState(const GfxState& s);
+
+/// Keeps the drawing state as it was when made and puts it back when it goes: a
+/// drawing routine that changes the state for its own primitives holds one.
+class GfxStateScope {
+public:
+    GfxStateScope() : saved_(GfxGetState()) {}
+    ~GfxStateScope() { GfxSetState(saved_); }
+    GfxStateScope(const GfxStateScope&) = delete;
+    GfxStateScope& operator=(const GfxStateScope&) = delete;
+    const GfxState& Saved() const { return saved_; }
+
+private:
+    const GfxState saved_;
+};
+
 void GfxSetColor(int r, int g, int b);
 void GfxGetColor(int& r, int& g, int& b);
 void GfxSetAlpha(float a);
@@ -119,8 +149,8 @@ void GfxDrawTexVerts(const Image& image, int frame, const GfxTexVertex* verts, i
 Image GfxLoadImage(const StreamSource& source, int flags);
 /// Cuts count cells of cellWidth x cellHeight, from cell first, left to right and
 /// top to bottom, into frames. Null on failure.
-Image GfxLoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int first,
-                       int count, int flags);
+Image GfxLoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int first, int count,
+                       int flags);
 /// Makes an image from pixels (one frame).
 Image GfxCreateImage(const Pixmap& pixels, int flags);
 void GfxSetImageHandle(const Image& image, float x, float y);

@@ -7,19 +7,6 @@
 namespace sm {
 namespace {
 
-struct GfxState {
-    int r = 255, g = 255, b = 255;
-    float alpha = 1;
-    int blend = BLEND_MASK;
-    float rotation = 0;
-    float scaleX = 1, scaleY = 1;
-    float handleX = 0, handleY = 0;  // stored negated
-    float originX = 0, originY = 0;
-    float lineWidth = 1;
-    int clsR = 0, clsG = 0, clsB = 0;
-    int maskR = 0, maskG = 0, maskB = 0;
-};
-
 GfxState state;
 
 int Channel(int v) {
@@ -108,6 +95,12 @@ void GfxGetMaskColor(int& r, int& g, int& b) {
 }
 void GfxResetState() {
     state = GfxState();
+}
+GfxState GfxGetState() {
+    return state;
+}
+void GfxSetState(const GfxState& s) {
+    state = s;
 }
 
 GfxPaint CurrentPaint() {

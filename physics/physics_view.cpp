@@ -84,31 +84,23 @@ float TPhysics::MouseY() {
 int TPhysics::DrawImage(const Image& image, float x, float y, int frame) {
     if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
-    float sx, sy;
-    GfxGetScale(sx, sy);
-    const float rot = GfxGetRotation();
-    GfxSetScale(w.drawScale * sx, w.drawScale * sy);
-    GfxSetRotation(rot + w.drawRot);
+    const GfxStateScope scope;
+    const GfxState& was = scope.Saved();
+    GfxSetScale(w.drawScale * was.scaleX, w.drawScale * was.scaleY);
+    GfxSetRotation(was.rotation + w.drawRot);
     GfxDrawImage(image, ScreenX(x, y), ScreenY(x, y), frame);
-    GfxSetRotation(rot);
-    GfxSetScale(sx, sy);
     return 0;
 }
 
 int TPhysics::DrawPoly(const std::vector<float>& xy, float x, float y) {
     if (!currentWorld) return 0;
     const TPhysics& w = *currentWorld;
-    float sx, sy, ox, oy;
-    GfxGetScale(sx, sy);
+    const GfxStateScope scope;
+    const GfxState& was = scope.Saved();
     GfxSetScale(w.drawScale, w.drawScale);  // replaces the caller's scale
-    GfxGetOrigin(ox, oy);
-    GfxSetOrigin(ScreenX(x, y) + ox, ScreenY(x, y) + oy);
-    const float rot = GfxGetRotation();
-    GfxSetRotation(w.drawRot + rot);
+    GfxSetOrigin(ScreenX(x, y) + was.originX, ScreenY(x, y) + was.originY);
+    GfxSetRotation(w.drawRot + was.rotation);
     GfxDrawPoly(xy);
-    GfxSetOrigin(ox, oy);
-    GfxSetRotation(rot);
-    GfxSetScale(sx, sy);
     return 0;
 }
 
@@ -125,10 +117,9 @@ namespace {
 void DrawTurnedBox(void (*draw)(float, float, float, float), float x, float y, float w, float h) {
     if (!currentWorld) return;
     const float s = currentWorld->drawScale;
-    const float rot = GfxGetRotation();
-    GfxSetRotation(currentWorld->drawRot + rot);
+    const GfxStateScope scope;
+    GfxSetRotation(currentWorld->drawRot + scope.Saved().rotation);
     draw(TPhysics::ScreenX(x, y), TPhysics::ScreenY(x, y), w * s, h * s);
-    GfxSetRotation(rot);
 }
 
 }  // namespace
@@ -145,10 +136,9 @@ int TPhysics::DrawRect(float x, float y, float w, float h) {
 
 int TMass::Draw() {
     if (!currentWorld) return 0;
-    const float rot = GfxGetRotation();
+    const GfxStateScope scope;
     GfxSetRotation(0);
     TPhysics::DrawOval(posX - radius, posY - radius, radius * 2, radius * 2);
-    GfxSetRotation(rot);
     return 0;
 }
 

@@ -109,26 +109,16 @@ TAdvBodyPtr TRig::GetAdvBody() {
 
 int TRig::Draw() {
     if (!image || !mass) return 0;
-    const int savedBlend = GfxGetBlend();
-    const float savedRot = GfxGetRotation();
-    int r, g, b;
-    GfxGetColor(r, g, b);
-    const float savedAlpha = GfxGetAlpha();
-    float sx, sy;
-    GfxGetScale(sx, sy);
-
+    const GfxStateScope scope;
+    const GfxState& was = scope.Saved();
     GfxSetBlend(blend);
     GfxSetRotation(con ? con->GetAngle() + angle : angle);
-    GfxSetColor(static_cast<int>(r * red), static_cast<int>(g * green), static_cast<int>(b * blue));
-    GfxSetAlpha(savedAlpha * alpha);
+    // The rig tints whatever colour and alpha are current.
+    GfxSetColor(static_cast<int>(was.r * red), static_cast<int>(was.g * green),
+                static_cast<int>(was.b * blue));
+    GfxSetAlpha(was.alpha * alpha);
     GfxSetScale(scaleX, scaleY);
     TPhysics::DrawImage(image, mass->posX, mass->posY, 0);
-
-    GfxSetBlend(savedBlend);
-    GfxSetColor(r, g, b);
-    GfxSetAlpha(savedAlpha);
-    GfxSetScale(sx, sy);
-    GfxSetRotation(savedRot);
     return 0;
 }
 

@@ -353,18 +353,13 @@ int TZone::ImageGetScale(float& sx, float& sy) {
 
 int TZone::Draw() {
     if (!currentWorld) return 0;  // no view to draw through
-    const int oldBlend = GfxGetBlend();
-    const float oldRot = GfxGetRotation();
-    int r, g, b;
-    GfxGetColor(r, g, b);
-    const float oldAlpha = GfxGetAlpha();
-    float oldSX, oldSY;
-    GfxGetScale(oldSX, oldSY);
-
+    const GfxStateScope scope;
+    const GfxState& was = scope.Saved();
     GfxSetBlend(blend);
-    GfxSetColor(TruncToInt(static_cast<float>(r) * red), TruncToInt(static_cast<float>(g) * green),
-                TruncToInt(static_cast<float>(b) * blue));
-    GfxSetAlpha(oldAlpha * alpha);
+    GfxSetColor(TruncToInt(static_cast<float>(was.r) * red),
+                TruncToInt(static_cast<float>(was.g) * green),
+                TruncToInt(static_cast<float>(was.b) * blue));
+    GfxSetAlpha(was.alpha * alpha);
 
     if (image) {
         GfxSetRotation(angle);
@@ -393,12 +388,6 @@ int TZone::Draw() {
                 break;
         }
     }
-
-    GfxSetBlend(oldBlend);
-    GfxSetColor(r, g, b);
-    GfxSetAlpha(oldAlpha);
-    GfxSetScale(oldSX, oldSY);
-    GfxSetRotation(oldRot);
     return 0;
 }
 
