@@ -46,6 +46,9 @@ const std::string kReplay = "tests/replays/finish.replay";
 // the usage) or as one line on stderr (a refusal, before anything opens or plays).
 TEST(GameCommandLine, EachArgumentListGetsItsAnswer) {
     const std::string dir = testing::TempDir();
+    const std::string link = dir + "full_link.replay";
+    unlink(link.c_str());
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -85,6 +88,10 @@ TEST(GameCommandLine, EachArgumentListGetsItsAnswer) {
          1,
          "",
          "squidge-orb: cannot record to /dev/null: not a regular file"},
+        {{"--headless", "--mode", "1", "--frames", "1", "--record", link},
+         1,
+         "",
+         "squidge-orb: cannot record to " + link + ": not a regular file"},
         {{"--headless", "--mode", "1", "--frames", "1", "--record", dir},
          1,
          "",
