@@ -1,29 +1,41 @@
 # The two commands of the README: `make run` and `make test`. Each installs the
-# Debian packages that are missing first (with sudo only when not root).
+# Debian packages it needs that are missing first (with sudo only when not root):
+# `make run` only what building and running the game takes, `make test` also the
+# test frameworks, the fuzzing compiler and the virtual display tools.
 
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
-            xvfb xauth xdotool imagemagick libgl1-mesa-dri
+RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
+                libgl1-mesa-dri
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang \
+                 libclang-rt-14-dev xvfb xauth xdotool imagemagick
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
 FUZZ := build/fuzz
 
-.PHONY: all deps build run test unit fuzz bench clean
-
-all: build
-
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+# Installs the missing packages of a list.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
 	fi
+endef
 
-build: deps
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_BUILD_TESTS=OFF >/dev/null
+.PHONY: all deps run-deps build run test unit fuzz bench clean
+
+all: build
+
+run-deps:
+	$(call install_missing,$(RUN_PACKAGES))
+
+deps:
+	$(call install_missing,$(TEST_PACKAGES))
+
+build: run-deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_BUILD_TESTS=OFF \
+	  -DSPRYMESH_BUILD_TOOLS=OFF >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build

@@ -8,6 +8,7 @@
 #include "backend/headless/headless.h"
 #include "blob.h"
 #include "course.h"
+#include "file.h"
 #include "host.h"
 #include "hud.h"
 #include "level.h"
@@ -40,16 +41,30 @@ double MsSince(Clock::time_point t) {
 // Wall time of each frame's update and world drawing, for --stats.
 std::vector<double>* frameSamples = nullptr;
 
-bool Readable(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "squidge-orb: %s\n", message.c_str());
     return 1;
+}
+
+// One message for a media file that is missing and for one that holds no picture.
+int MediaFail(const char* path) {
+    return Fail(std::string("missing or unusable media file ") + path);
+}
+
+// Whether a media file holds a picture, checked before anything opens so that a bad
+// file is found at start-up rather than when the game first loads it.
+bool MediaUsable(const char* path) {
+    if (sm::FileKind(path) != sm::FILE_FILE) return false;
+    sm::StreamPtr s = sm::StreamOpenRead(sm::StreamSource(path));
+    if (!s) return false;
+    sm::Pixmap pixels;
+    bool ok = sm::PngLoad(*s, pixels) && pixels.width > 0 && pixels.height > 0;
+    try {
+        sm::StreamClose(s);
+    } catch (const sm::StreamError&) {
+        ok = false;
+    }
+    return ok;
 }
 
 double Median(std::vector<double> v) {
@@ -79,13 +94,13 @@ bool GameSetup() {
 
     faceImage = sm::GfxLoadAnimImage(kFacesPath, 64, 64, 0, 5, 6);
     if (!faceImage) {
-        Fail(std::string("cannot load media file ") + kFacesPath);
+        MediaFail(kFacesPath);
         return false;
     }
     sm::GfxSetImageHandle(faceImage, 32, 32);
     sphereImage = sm::GfxLoadImage(kSpherePath, sm::IMAGE_DEFAULT);
     if (!sphereImage) {
-        Fail(std::string("cannot load media file ") + kSpherePath);
+        MediaFail(kSpherePath);
         return false;
     }
 
@@ -145,8 +160,8 @@ GameResult GameRun(const GameOptions& options) {
     GameResult result;
 
     for (const char* path : {kFacesPath, kSpherePath, kSphere4Path}) {
-        if (!Readable(path)) {
-            result.exitCode = Fail(std::string("missing media file ") + path);
+        if (!MediaUsable(path)) {
+            result.exitCode = MediaFail(path);
             return result;
         }
     }
@@ -160,8 +175,17 @@ GameResult GameRun(const GameOptions& options) {
         }
     }
 
+    // A recording that cannot be made is refused before anything opens.
+    const bool recording = !options.record.empty();
+    ReplayWriter writer;
+    if (recording && !writer.Open(options.record)) {
+        result.exitCode = Fail("cannot record to " + options.record + ": " + writer.Error());
+        return result;
+    }
+
     sm::HostStart(options.headless ? sm::HOST_BACKEND_HEADLESS : sm::HOST_BACKEND_SDL_GL);
     sm::LibraryStart();
+    sm::GfxSetTitle("Squidge Orb (Prototype)");
 
     double firstFlipMs = -1;
     ModeChoice choice;
@@ -204,13 +228,13 @@ GameResult GameRun(const GameOptions& options) {
         return result;
     }
 
-    ReplayWriter writer;
-    if (!options.record.empty() && !writer.Open(options.record, choice.mode, choice.renderer)) {
-        sm::PhysicsFree();
-        sm::GfxClose();
-        result.exitCode = Fail("cannot write replay file " + options.record);
+    if (recording && !writer.Begin(choice.mode, choice.renderer)) {
+        GameShutDown();
+        result.exitCode =
+            Fail("error writing replay file " + options.record + ": " + writer.Error());
         return result;
     }
+    bool recordFailed = false;
     if (replaying) sm::InputSetExternal(true);
 
     std::vector<double> samples;
@@ -235,7 +259,13 @@ GameResult GameRun(const GameOptions& options) {
         GameFrame();
 
         if (firstPlayFlipMs < 0) firstPlayFlipMs = MsSince(start);
-        if (!options.record.empty()) writer.Write(ReplayCapture(input, level->gameTime));
+        if (recording && !recordFailed && !writer.Write(ReplayCapture(input, level->gameTime))) {
+            // Told at once; play goes on, and the file the path held is kept.
+            recordFailed = true;
+            result.exitCode =
+                Fail("error writing replay file " + options.record + " at frame " +
+                     std::to_string(frame) + ": " + writer.Error() + "; recording stopped");
+        }
         ++frame;
         if (options.afterFrame && !options.afterFrame(frame - 1)) break;
         if (sm::InputKeyHit(sm::KEY_ESCAPE)) break;
@@ -248,8 +278,9 @@ GameResult GameRun(const GameOptions& options) {
     result.cx = blob->cx;
     result.cy = blob->cy;
 
-    if (!options.record.empty() && !writer.Close()) {
-        result.exitCode = Fail("error writing replay file " + options.record);
+    if (recording && !recordFailed && !writer.Close()) {
+        result.exitCode =
+            Fail("error writing replay file " + options.record + ": " + writer.Error());
     }
     if ((replaying || options.frames >= 0) && !options.quiet) {
         std::printf("frames=%d finished=%d cx=%.9g cy=%.9g\n", result.frames, result.finished,

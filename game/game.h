@@ -59,7 +59,8 @@ struct GameResult {
 GameResult GameRun(const GameOptions& options);
 
 /// Parses the command line (--record FILE, --replay FILE, --headless, --frames N,
-/// --mode N, --stats) and runs the game. Returns the process exit code.
+/// --mode N, --stats, --help) and runs the game. Returns the process exit code: 2
+/// for a refused command line, which prints one line saying why.
 int GameMain(int argc, char** argv);
 
 /// Builds the world, level, blob, images and course for a screen of w x h, as the

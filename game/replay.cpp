@@ -1,8 +1,12 @@
 #include "replay.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace orb {
@@ -213,34 +217,90 @@ bool ReplayRead(const sm::StreamSource& source, Replay& out, std::string& error)
 }
 
 ReplayWriter::~ReplayWriter() {
-    Close();
+    Abandon();
 }
 
-bool ReplayWriter::Open(const std::string& path, int mode, int renderer) {
-    Close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return false;
-    ok_ = true;
+bool ReplayWriter::Open(const std::string& path) {
+    Abandon();
+    error_.clear();
+    target_ = path;
+    // A link names the file it points to; that file is the one replaced.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target_ = real;
+        std::free(real);
+    }
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return Fail("not a regular file");
+        if (::access(target_.c_str(), W_OK) != 0) return Fail(std::strerror(errno));
+    } else if (errno != ENOENT) {
+        return Fail(std::strerror(errno));
+    }
+    part_ = target_ + ".part";
+    // Never through a link, never into a device or a pipe left in the way.
+    int fd = ::open(part_.c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        std::string why = std::strerror(errno);
+        part_.clear();
+        return Fail(why);
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        part_.clear();
+        return Fail(target_ + ".part is in the way and not a regular file");
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        ::close(fd);
+        return Fail(std::strerror(errno));
+    }
+    return true;
+}
+
+bool ReplayWriter::Begin(int mode, int renderer) {
     Replay header;
     header.mode = mode;
     header.renderer = renderer;
-    std::vector<uint8_t> bytes = ReplayEncode(header);
-    ok_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-    return ok_;
+    return Put(ReplayEncode(header));
 }
 
-void ReplayWriter::Write(const ReplayFrame& frame) {
-    if (!file_) return;
+bool ReplayWriter::Write(const ReplayFrame& frame) {
     std::vector<uint8_t> bytes;
     PutRecord(bytes, frame);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+    return Put(bytes);
+}
+
+bool ReplayWriter::Put(const std::vector<uint8_t>& bytes) {
+    if (!file_) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        std::fflush(file_) != 0)
+        return Fail(std::strerror(errno));
+    return true;
 }
 
 bool ReplayWriter::Close() {
-    if (!file_) return ok_;
-    if (std::fclose(file_) != 0) ok_ = false;
+    if (!file_) return false;
+    if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) return Fail(std::strerror(errno));
+    int closed = std::fclose(file_);
     file_ = nullptr;
-    return ok_;
+    if (closed != 0) return Fail(std::strerror(errno));
+    if (std::rename(part_.c_str(), target_.c_str()) != 0) return Fail(std::strerror(errno));
+    part_.clear();
+    return true;
+}
+
+bool ReplayWriter::Fail(const std::string& what) {
+    error_ = what;
+    Abandon();
+    return false;
+}
+
+void ReplayWriter::Abandon() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    if (!part_.empty()) ::unlink(part_.c_str());
+    part_.clear();
 }
 
 }  // namespace orb

@@ -72,18 +72,37 @@ bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& e
 /// of more than kReplayMaxFrames frames is refused.
 bool ReplayRead(const sm::StreamSource& source, Replay& out, std::string& error);
 
-/// Writes a replay as the run goes: the header at Open, one record per frame.
+/// Writes a replay as the run goes, into "<path>.part" beside the target, which is
+/// renamed over the target only when the recording is complete: an existing
+/// recording is never lost to one that fails. Every record is flushed as it is
+/// written, so a full disk shows in the frame it happens.
 class ReplayWriter {
 public:
+    /// Abandons an unfinished recording: the partial file goes, the target stays.
     ~ReplayWriter();
-    bool Open(const std::string& path, int mode, int renderer);
-    void Write(const ReplayFrame& frame);
-    /// Flushes and closes; false if any write failed.
+    /// Checks the target and creates the partial file. False (and Error()) when the
+    /// target exists and is not a regular file (a device, a folder) or cannot be
+    /// written; nothing is then created.
+    bool Open(const std::string& path);
+    /// Writes the header.
+    bool Begin(int mode, int renderer);
+    /// Appends one record. False (and Error()) from the first write that fails on;
+    /// the recording is then abandoned.
+    bool Write(const ReplayFrame& frame);
+    /// Finishes the file and renames it over the target; false (and Error()) when
+    /// anything failed, the target then untouched.
     bool Close();
+    /// Why the last call failed.
+    const std::string& Error() const { return error_; }
 
 private:
+    bool Put(const std::vector<uint8_t>& bytes);
+    bool Fail(const std::string& what);
+    void Abandon();
+
+    std::string target_, part_;
     std::FILE* file_ = nullptr;
-    bool ok_ = true;
+    std::string error_;
 };
 
 }  // namespace orb

@@ -56,8 +56,9 @@ class GfxBackend {
 public:
     virtual ~GfxBackend() = default;
     /// Opens a window (depth 0) or a full-screen display of a logical
-    /// width x height picture. False when no display can be opened.
-    virtual bool Open(int width, int height, int depth, int hertz) = 0;
+    /// width x height picture, titled as the caller asked. False when no display
+    /// can be opened.
+    virtual bool Open(int width, int height, int depth, int hertz, const std::string& title) = 0;
     virtual void Close() = 0;
     /// False for backends that only record: the shared code then skips building
     /// vertices (triangulation, ovals, glyph quads).

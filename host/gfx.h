@@ -46,6 +46,8 @@ struct GfxTexVertex {
 /// Chooses the renderer before GfxOpen (RENDERER_D3D7 by default; OpenGL serves both).
 void GfxSelectRenderer(int renderer, int flags);
 int GfxRenderer();
+/// The title of the windows opened from now on (none by default).
+void GfxSetTitle(const std::string& title);
 /// Opens a window (depth 0) or a full-screen display (any other depth). Forgets
 /// pending key and mouse hits. False when no display could be opened.
 bool GfxOpen(int width, int height, int depth, int hertz);

@@ -22,6 +22,7 @@ struct Frame {
 
 Frame frame;
 int renderer = RENDERER_D3D7;
+std::string title;
 
 // Sleeps until the next frame is due. A frame that is more than one period late
 // starts a new schedule instead of rushing to catch up; so does a clock that went
@@ -64,11 +65,15 @@ int GfxRenderer() {
     return renderer;
 }
 
+void GfxSetTitle(const std::string& text) {
+    title = text;
+}
+
 bool GfxOpen(int width, int height, int depth, int hertz) {
     GfxBackend& be = EnsureBackend();
     if (frame.open) GfxClose();
     InputFlush();
-    if (width <= 0 || height <= 0 || !be.Open(width, height, depth, hertz)) return false;
+    if (width <= 0 || height <= 0 || !be.Open(width, height, depth, hertz, title)) return false;
     frame = Frame();
     frame.open = true;
     frame.width = width;

@@ -269,5 +269,5 @@ TEST(GameRun, MissingMediaOrBadReplayFailCleanly) {
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(err, "squidge-orb: missing media file media/faces.png\n");
+    EXPECT_EQ(err, "squidge-orb: missing or unusable media file media/faces.png\n");
 }

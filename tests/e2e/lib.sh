@@ -78,3 +78,22 @@ wait_grey() {
     done
     fail "background is $(pixel start "$2" "$3"), not grey"
 }
+
+# Where the picture lies in a screenshot (everything not black, letterbox bars and
+# the screen around a window being black): "x y w h".
+picture() {
+    /usr/bin/convert "$WORK/$1.png" -bordercolor black -border 1 -fuzz 10% -format '%@' info: |
+        sed -n 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/p' |
+        awk '{ print $1 - 1, $2 - 1, $3, $4 }'
+}
+
+# The bounding box "x0 y0 x1 y1" (inclusive) of the pixels of a region (w h x y) whose
+# r, g, b satisfy an awk condition, in the screenshot's coordinates; "" when none do.
+bbox() {
+    /usr/bin/convert "$WORK/$1.png" -crop "$2x$3+$4+$5" +repage -depth 8 txt:- |
+        sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+        awk -v ox="$4" -v oy="$5" "{ x=\$1; y=\$2; r=\$3; g=\$4; b=\$5 } $6 {
+                 if (!n || x < x0) x0 = x; if (!n || x > x1) x1 = x
+                 if (!n || y < y0) y0 = y; if (!n || y > y1) y1 = y; n++ }
+             END { if (n) print x0 + ox, y0 + oy, x1 + ox, y1 + oy }"
+}

@@ -48,7 +48,7 @@ namespace {
 
 class HeadlessBackend : public GfxBackend {
 public:
-    bool Open(int, int, int, int) override { return true; }
+    bool Open(int, int, int, int, const std::string&) override { return true; }
     void Close() override {}
     bool WantsGeometry() const override { return false; }
 

@@ -4,6 +4,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +17,6 @@
 
 namespace sm {
 namespace {
-
-const char* const kTitle = "Squidge Orb (Prototype)";
 
 // Windows virtual-key codes for the SDL keys that have one; 0 for the rest.
 int MapKey(SDL_Keycode key) {
@@ -106,7 +105,7 @@ class SdlGlBackend : public GfxBackend {
 public:
     SdlGlBackend() : start_(std::chrono::steady_clock::now()) {}
 
-    bool Open(int width, int height, int depth, int /*hertz*/) override {
+    bool Open(int width, int height, int depth, int /*hertz*/, const std::string& title) override {
         // With no display at all SDL would quietly fall back to an offscreen
         // driver that gets no keys; only a caller who asks for a driver gets one.
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
@@ -116,8 +115,8 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         Uint32 flags = SDL_WINDOW_OPENGL | (depth != 0 ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, flags);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, flags);
         if (!window_) return false;
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) {
@@ -131,6 +130,24 @@ public:
         SDL_GL_SetSwapInterval(0);
         width_ = width;
         height_ = height;
+        // A new context's viewport is the size its window really has (the GL rule
+        // for a context's first window). SDL's own figure is the size it asked for:
+        // with no window manager a full-screen window keeps its requested size and
+        // place while SDL reports the desktop's.
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        drawW_ = viewport[2];
+        drawH_ = viewport[3];
+        x11Window_ = 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+            x11Window_ = info.info.x11.window;
+            // The X server's configure events tell every later change of size.
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        }
+#endif
         SetupView();
         // Both buffers start black so letterbox bars never show stale pixels.
         for (int i = 0; i < 2; ++i) {
@@ -229,8 +246,25 @@ public:
                     FeedMouse(e.motion.x, e.motion.y);
                     break;
                 case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SetupView();
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !x11Window_ && window_) {
+                        SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+                        SetupView();
+                    }
                     break;
+#if defined(SDL_VIDEO_DRIVER_X11)
+                case SDL_SYSWMEVENT:
+                    if (const SDL_SysWMmsg* msg = e.syswm.msg) {
+                        const XEvent& x = msg->msg.x11.event;
+                        if (window_ && x11Window_ && msg->subsystem == SDL_SYSWM_X11 &&
+                            x.type == ConfigureNotify && x.xconfigure.window == x11Window_ &&
+                            (x.xconfigure.width != drawW_ || x.xconfigure.height != drawH_)) {
+                            drawW_ = x.xconfigure.width;
+                            drawH_ = x.xconfigure.height;
+                            SetupView();
+                        }
+                    }
+                    break;
+#endif
                 case SDL_QUIT:
                     // Closing the window asks the program to end the way it ends
                     // itself: with Escape.
@@ -368,12 +402,15 @@ private:
     }
 
     // A y-down projection of the logical picture, scaled to fit the drawable
-    // area and centred in it.
+    // area the window really has (drawW_ x drawH_) and centred in it.
     void SetupView() {
-        int dw = width_, dh = height_;
-        SDL_GL_GetDrawableSize(window_, &dw, &dh);
-        int winW = dw, winH = dh;
+        const int dw = drawW_ > 0 ? drawW_ : width_, dh = drawH_ > 0 ? drawH_ : height_;
+        // Window points per drawable pixel (above 1 on high-density displays). SDL
+        // states both sizes the same way, so their ratio holds even when the sizes
+        // themselves are only the ones asked for.
+        int winW = 0, winH = 0, sdlW = 0, sdlH = 0;
         SDL_GetWindowSize(window_, &winW, &winH);
+        SDL_GL_GetDrawableSize(window_, &sdlW, &sdlH);
         pixelScale_ = std::min(float(dw) / width_, float(dh) / height_);
         if (pixelScale_ <= 0) pixelScale_ = 1;
         viewW_ = std::max(1, static_cast<int>(width_ * pixelScale_ + 0.5f));
@@ -381,7 +418,7 @@ private:
         viewX_ = (dw - viewW_) / 2;
         viewY_ = (dh - viewH_) / 2;
         letterboxed_ = viewW_ != dw || viewH_ != dh;
-        windowPerDrawable_ = dw > 0 ? float(winW) / dw : 1;
+        windowPerDrawable_ = sdlW > 0 && winW > 0 ? float(winW) / sdlW : 1;
         glViewport(viewX_, viewY_, viewW_, viewH_);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -406,6 +443,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     int width_ = 0, height_ = 0;
+    int drawW_ = 0, drawH_ = 0;    // the drawable's real size in pixels
+    unsigned long x11Window_ = 0;  // the X window, or 0 on other video drivers
     int viewX_ = 0, viewY_ = 0, viewW_ = 0, viewH_ = 0;
     float pixelScale_ = 1, windowPerDrawable_ = 1;
     bool letterboxed_ = false;
