@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,11 @@ namespace orb {
 namespace {
 
 const char kMagic[4] = {'S', 'Q', 'R', 'P'};
+const char kEndMagic[4] = {'S', 'Q', 'R', 'E'};
+
+uint32_t Crc(uint32_t crc, const uint8_t* p, size_t n) {
+    return static_cast<uint32_t>(::crc32(crc, p, static_cast<uInt>(n)));
+}
 
 void PutInt(std::vector<uint8_t>& out, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
@@ -64,13 +70,33 @@ sm::InputState ReplayInput(const ReplayFrame& f) {
     return s;
 }
 
-std::vector<uint8_t> ReplayEncode(const Replay& r) {
+namespace {
+
+std::vector<uint8_t> EncodeHeaderAndFrames(const Replay& r, int version) {
     std::vector<uint8_t> out(kMagic, kMagic + 4);
-    PutInt(out, kReplayVersion);
+    PutInt(out, version);
     PutInt(out, r.mode);
     PutInt(out, r.renderer);
     for (const ReplayFrame& f : r.frames) PutRecord(out, f);
     return out;
+}
+
+void PutEnd(std::vector<uint8_t>& out, int32_t frames, uint32_t crc) {
+    out.insert(out.end(), kEndMagic, kEndMagic + 4);
+    PutInt(out, frames);
+    PutInt(out, static_cast<int32_t>(crc));
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReplayEncode(const Replay& r) {
+    std::vector<uint8_t> out = EncodeHeaderAndFrames(r, kReplayVersion);
+    PutEnd(out, static_cast<int32_t>(r.frames.size()), Crc(0, out.data(), out.size()));
+    return out;
+}
+
+std::vector<uint8_t> ReplayEncodeVersion1(const Replay& r) {
+    return EncodeHeaderAndFrames(r, 1);
 }
 
 namespace {
@@ -84,19 +110,32 @@ std::string Truncated(size_t stray) {
            " stray bytes after the last whole frame)";
 }
 
-bool ReadHeader(sm::Stream& in, Replay& r, std::string& error) {
-    uint8_t head[kReplayHeaderSize];
-    if (in.Read(head, sizeof head) != sizeof head || std::memcmp(head, kMagic, 4) != 0) {
+/// The largest file a replay may be: the header, the most frames, the end record.
+constexpr uint64_t kMaxBytes =
+    kReplayHeaderSize + uint64_t(kReplayMaxFrames) * kReplayRecordSize + kReplayEndSize;
+
+/// The version of a header, or 0 with a message.
+int CheckHeader(const uint8_t* head, size_t size, std::string& error) {
+    if (size < size_t(kReplayHeaderSize) || std::memcmp(head, kMagic, 4) != 0) {
         error = "not a replay file (no SQRP header)";
-        return false;
+        return 0;
     }
-    int version = GetInt(&head[4]);
-    if (version != kReplayVersion) {
+    const int version = GetInt(&head[4]);
+    if (version != 1 && version != kReplayVersion) {
         error = "unsupported replay version " + std::to_string(version);
-        return false;
+        return 0;
     }
-    r.mode = GetInt(&head[8]);
-    r.renderer = GetInt(&head[12]);
+    return version;
+}
+
+/// Decodes a whole file. Every fault is named: the header, a cut (in a record or on
+/// a record's boundary), a wrong count, a changed byte, a bad record.
+bool Decode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) {
+    const int version = CheckHeader(bytes.data(), bytes.size(), error);
+    if (!version) return false;
+    Replay r;
+    r.mode = GetInt(&bytes[8]);
+    r.renderer = GetInt(&bytes[12]);
     if (r.mode < 1 || r.mode > 4) {
         error = "bad graphics mode " + std::to_string(r.mode) + " in replay header";
         return false;
@@ -105,20 +144,38 @@ bool ReadHeader(sm::Stream& in, Replay& r, std::string& error) {
         error = "bad renderer " + std::to_string(r.renderer) + " in replay header";
         return false;
     }
-    return true;
-}
-
-// Reads up to `limit` records, fewer when the stream ends first; false on a bad
-// record or a partial one at the end.
-bool ReadFrames(sm::Stream& in, size_t limit, Replay& r, std::string& error) {
-    uint8_t p[kReplayRecordSize];
-    while (r.frames.size() < limit) {
-        size_t got = in.Read(p, sizeof p);
-        if (got == 0) break;
-        if (got < sizeof p) {
-            error = Truncated(got);
+    const size_t body = bytes.size() - kReplayHeaderSize;
+    if (body % kReplayRecordSize != 0) {
+        error = Truncated(body % kReplayRecordSize);
+        return false;
+    }
+    size_t records = body / kReplayRecordSize;
+    if (version >= 2) {
+        const uint8_t* end = bytes.data() + bytes.size() - kReplayEndSize;
+        if (records == 0 || std::memcmp(end, kEndMagic, 4) != 0) {
+            error = "replay file cut short (no end record)";
             return false;
         }
+        --records;
+        const int32_t counted = GetInt(end + 4);
+        if (counted < 0 || size_t(counted) != records) {
+            error = "replay end record counts " + std::to_string(counted) +
+                    " frames, the file holds " + std::to_string(records);
+            return false;
+        }
+        const uint32_t crc = static_cast<uint32_t>(GetInt(end + 8));
+        if (Crc(0, bytes.data(), bytes.size() - kReplayEndSize) != crc) {
+            error = "replay file damaged (checksum mismatch)";
+            return false;
+        }
+    }
+    if (records > kReplayMaxFrames) {
+        error = TooLong();
+        return false;
+    }
+    r.frames.reserve(records);
+    for (size_t k = 0; k < records; ++k) {
+        const uint8_t* p = &bytes[kReplayHeaderSize + k * kReplayRecordSize];
         ReplayFrame f;
         f.clock = GetInt(p);
         f.down = p[4];
@@ -127,32 +184,36 @@ bool ReadFrames(sm::Stream& in, size_t limit, Replay& r, std::string& error) {
         f.hitEscape = p[7];
         f.hitMouse = p[8];
         if ((f.down & ~0x0F) != 0 || p[9] != 0 || p[10] != 0 || p[11] != 0) {
-            error = "bad frame record " + std::to_string(r.frames.size());
+            error = "bad frame record " + std::to_string(k);
             return false;
         }
         r.frames.push_back(f);
-    }
-    return true;
-}
-
-bool ReadStream(sm::Stream& in, Replay& out, std::string& error) {
-    Replay r;
-    if (!ReadHeader(in, r, error) || !ReadFrames(in, kReplayMaxFrames, r, error)) return false;
-    if (r.frames.size() == kReplayMaxFrames) {
-        uint8_t more[kReplayRecordSize];
-        size_t got = in.Read(more, sizeof more);
-        if (got != 0) {
-            error = got == sizeof more ? TooLong() : Truncated(got);
-            return false;
-        }
     }
     out = std::move(r);
     return true;
 }
 
-// The format has no frame count: the file's size says how many records it holds, so
-// it is known, and bounded, before any record is read. Only a file over the bound is
-// refused before its records are read.
+/// Reads the header, refusing what is no replay before anything else is read, then
+/// the rest up to the largest replay (one byte more tells a longer one).
+bool ReadStream(sm::Stream& in, Replay& out, std::string& error) {
+    std::vector<uint8_t> bytes(kReplayHeaderSize);
+    bytes.resize(in.Read(bytes.data(), bytes.size()));
+    if (!CheckHeader(bytes.data(), bytes.size(), error)) return false;
+    uint8_t chunk[64 * 1024];
+    for (;;) {
+        const size_t got = in.Read(chunk, sizeof chunk);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() > kMaxBytes) {
+            error = TooLong();
+            return false;
+        }
+        if (got < sizeof chunk) break;
+    }
+    return Decode(bytes, out, error);
+}
+
+// What a path names is checked before it is read: a device or a FIFO would never
+// end, and a file's size bounds what is read.
 bool ReadFile(const std::string& path, Replay& out, std::string& error) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -168,44 +229,29 @@ bool ReadFile(const std::string& path, Replay& out, std::string& error) {
         error = "cannot open replay file " + path;
         return false;
     }
-    Replay r;
     std::string why;
-    const uint64_t size = uint64_t(st.st_size);
-    const uint64_t body = size > kReplayHeaderSize ? size - kReplayHeaderSize : 0;
-    bool ok = ReadHeader(*in, r, why);
-    const size_t count = size_t(std::min<uint64_t>(body / kReplayRecordSize, kReplayMaxFrames + 1));
-    if (ok && count > kReplayMaxFrames) {
-        why = TooLong();
-        ok = false;
-    }
-    // Whole records first, so that the first fault in the file's order is named, as
-    // from a stream.
-    if (ok) {
-        r.frames.reserve(count);
-        ok = ReadFrames(*in, count, r, why);
-        if (ok && r.frames.size() != count) {
-            why = "file ended before the " + std::to_string(count) + " frames its size holds";
+    bool ok;
+    if (uint64_t(st.st_size) > kMaxBytes) {
+        // Refused by its size, unread, unless it is no replay at all.
+        uint8_t head[kReplayHeaderSize];
+        const size_t got = in->Read(head, sizeof head);
+        ok = CheckHeader(head, got, why) != 0;
+        if (ok) {
+            why = TooLong();
             ok = false;
         }
-    }
-    if (ok && body % kReplayRecordSize != 0) {
-        why = Truncated(body % kReplayRecordSize);
-        ok = false;
+    } else {
+        ok = ReadStream(*in, out, why);
     }
     sm::StreamClose(in);
-    if (!ok) {
-        error = path + ": " + why;
-        return false;
-    }
-    out = std::move(r);
-    return true;
+    if (!ok) error = path + ": " + why;
+    return ok;
 }
 
 }  // namespace
 
 bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) {
-    sm::MemoryStream in(bytes);
-    return ReadStream(in, out, error);
+    return Decode(bytes, out, error);
 }
 
 bool ReplayRead(const sm::StreamSource& source, Replay& out, std::string& error) {
@@ -262,13 +308,17 @@ bool ReplayWriter::Begin(int mode, int renderer) {
     Replay header;
     header.mode = mode;
     header.renderer = renderer;
-    return Put(ReplayEncode(header));
+    crc_ = Crc(0, nullptr, 0);
+    frames_ = 0;
+    return Put(EncodeHeaderAndFrames(header, kReplayVersion));
 }
 
 bool ReplayWriter::Write(const ReplayFrame& frame) {
     std::vector<uint8_t> bytes;
     PutRecord(bytes, frame);
-    return Put(bytes);
+    if (!Put(bytes)) return false;
+    ++frames_;
+    return true;
 }
 
 bool ReplayWriter::Put(const std::vector<uint8_t>& bytes) {
@@ -276,11 +326,15 @@ bool ReplayWriter::Put(const std::vector<uint8_t>& bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
         std::fflush(file_) != 0)
         return Fail(std::strerror(errno));
+    crc_ = Crc(crc_, bytes.data(), bytes.size());
     return true;
 }
 
 bool ReplayWriter::Close() {
     if (!file_) return false;
+    std::vector<uint8_t> end;
+    PutEnd(end, frames_, crc_);
+    if (!Put(end)) return false;
     if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) return Fail(std::strerror(errno));
     int closed = std::fclose(file_);
     file_ = nullptr;

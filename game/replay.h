@@ -6,10 +6,16 @@
 ///
 ///     offset  size  field
 ///     0       4     magic "SQRP"
-///     4       4     version, 1
+///     4       4     version, 2 (version 1 files, without the end record, are read too)
 ///     8       4     graphics mode, 1..4 (as in the start-up menu)
 ///     12      4     renderer, 0 or 1
-///     16      12*n  n frame records, to the end of the file
+///     16      12*n  n frame records
+///     16+12n  12    end record (version 2): "SQRE", n (int32), CRC-32 of every byte
+///                   before the end record (uint32)
+///
+/// The end record is written last, when the recording is complete, so a file cut
+/// anywhere (on a record boundary too) or changed in any byte is told apart from a
+/// shorter run.
 ///
 /// Frame record (12 bytes):
 ///
@@ -48,9 +54,10 @@ struct Replay {
     std::vector<ReplayFrame> frames;
 };
 
-constexpr int kReplayVersion = 1;
+constexpr int kReplayVersion = 2;
 constexpr int kReplayHeaderSize = 16;
 constexpr int kReplayRecordSize = 12;
+constexpr int kReplayEndSize = 12;
 
 /// The record of an input state (the keys the game reads) and a clock value.
 ReplayFrame ReplayCapture(const sm::InputState& state, int clock);
@@ -60,9 +67,11 @@ sm::InputState ReplayInput(const ReplayFrame& frame);
 /// The longest replay read: a day of frames at 60 a second (about 62 MB of records).
 constexpr size_t kReplayMaxFrames = size_t(24) * 60 * 60 * 60;
 
-/// Encodes and decodes whole files held in memory. Decode returns false with a
+/// Encodes and decodes whole files held in memory (Encode writes the current
+/// version; EncodeVersion1 the old one, without the end record). Decode returns false with a
 /// message naming what is wrong; it never reads outside the bytes.
 std::vector<uint8_t> ReplayEncode(const Replay& replay);
+std::vector<uint8_t> ReplayEncodeVersion1(const Replay& replay);
 bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error);
 
 /// Reads a replay, its header first; false with a message when it cannot be read or
@@ -89,8 +98,8 @@ public:
     /// Appends one record. False (and Error()) from the first write that fails on;
     /// the recording is then abandoned.
     bool Write(const ReplayFrame& frame);
-    /// Finishes the file and renames it over the target; false (and Error()) when
-    /// anything failed, the target then untouched.
+    /// Writes the end record, finishes the file and renames it over the target; false (and Error())
+    /// when anything failed, the target then untouched.
     bool Close();
     /// Why the last call failed.
     const std::string& Error() const { return error_; }
@@ -102,6 +111,8 @@ private:
 
     std::string target_, part_;
     std::FILE* file_ = nullptr;
+    uint32_t crc_ = 0;    // of every byte written so far
+    int32_t frames_ = 0;  // records written so far
     std::string error_;
 };
 

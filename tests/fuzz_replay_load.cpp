@@ -1,7 +1,7 @@
 // libFuzzer target: reading a replay from arbitrary bytes in a memory stream. Any
 // input may be refused, with a message; nothing may crash, read out of bounds, hang
 // or allocate without bound. A replay that reads holds one frame per whole record
-// and encodes back to the very bytes it was read from. The same bytes in a file,
+// and encodes back (in its version) to the very bytes it was read from. The same bytes in a file,
 // whose reader goes by the file's size, give the same replay or the same message.
 #include <unistd.h>
 
@@ -51,9 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) std::abort();
         return 0;
     }
-    if (size < size_t(orb::kReplayHeaderSize) ||
-        replay.frames.size() != (size - orb::kReplayHeaderSize) / orb::kReplayRecordSize ||
-        orb::ReplayEncode(replay) != bytes)
+    // A version 1 file has no end record.
+    const bool first = size >= 8 && bytes[4] == 1;
+    const size_t end = first ? 0 : size_t(orb::kReplayEndSize);
+    if (size < size_t(orb::kReplayHeaderSize) + end ||
+        replay.frames.size() != (size - orb::kReplayHeaderSize - end) / orb::kReplayRecordSize ||
+        (first ? orb::ReplayEncodeVersion1(replay) : orb::ReplayEncode(replay)) != bytes)
         std::abort();
     for (const orb::ReplayFrame& f : replay.frames) {
         const orb::ReplayFrame back = orb::ReplayCapture(orb::ReplayInput(f), f.clock);

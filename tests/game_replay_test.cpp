@@ -30,7 +30,7 @@ orb::Replay Sample() {
 
 TEST(GameReplay, EncodeDecodeRoundTrip) {
     std::vector<uint8_t> bytes = orb::ReplayEncode(Sample());
-    ASSERT_EQ(bytes.size(), 16u + 2 * 12);
+    ASSERT_EQ(bytes.size(), 16u + 2 * 12 + 12);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "SQRP");
     orb::Replay r;
     std::string error;
@@ -56,11 +56,15 @@ TEST(GameReplay, EncodeDecodeRoundTrip) {
 }
 
 TEST(GameReplay, BadFilesAreRejectedWithAMessage) {
+    // Version 1 files (no end record) are still read, and refused as before.
+    const std::vector<uint8_t> old = orb::ReplayEncodeVersion1(Sample());
     const std::vector<uint8_t> good = orb::ReplayEncode(Sample());
-    auto with = [&](size_t at, uint8_t value) {
-        std::vector<uint8_t> b = good;
+    auto with = [](std::vector<uint8_t> b, size_t at, uint8_t value) {
         b[at] = value;
         return b;
+    };
+    auto cut = [](const std::vector<uint8_t>& b, size_t n) {
+        return std::vector<uint8_t>(b.begin(), b.end() - static_cast<long>(n));
     };
     const struct {
         const char* name;
@@ -69,21 +73,21 @@ TEST(GameReplay, BadFilesAreRejectedWithAMessage) {
     } cases[] = {
         {"empty", {}, "not a replay"},
         {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 10), "not a replay"},
-        {"magic", with(0, 'X'), "not a replay"},
-        {"version", with(4, 9), "version"},
-        {"mode", with(8, 7), "mode"},
-        {"renderer", with(12, 2), "renderer"},
-        {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5), "truncated"},
-        {"unknown key bits", with(16 + 4, 0x40), "frame record 0"},
-        {"padding", with(16 + 12 + 10, 1), "frame record 1"},
-        // The first fault in the file's order is the one named.
-        {"bad record, then cut",
-         [&] {
-             std::vector<uint8_t> b = with(16 + 4, 0x40);
-             b.resize(b.size() - 5);
-             return b;
-         }(),
-         "frame record 0"},
+        {"magic", with(good, 0, 'X'), "not a replay"},
+        {"version", with(good, 4, 9), "version"},
+        {"mode", with(good, 8, 7), "mode"},
+        {"renderer", with(good, 12, 2), "renderer"},
+        // Version 2: every cut and every changed byte is told.
+        {"cut on a record boundary", cut(good, 12), "cut short"},
+        {"cut two records short", cut(good, 24), "cut short"},
+        {"cut inside a record", cut(good, 5), "truncated"},
+        {"a flipped byte", with(good, 16 + 4, 0x40), "checksum"},
+        {"a flipped clock", with(good, 16 + 12, 99), "checksum"},
+        {"a wrong count", with(good, good.size() - 8, 5), "counts 5 frames, the file holds 2"},
+        {"a wrong checksum", with(good, good.size() - 1, uint8_t(good.back() ^ 0xFF)), "checksum"},
+        {"version 1 truncated", cut(old, 5), "truncated"},
+        {"version 1 unknown key bits", with(old, 16 + 4, 0x40), "frame record 0"},
+        {"version 1 padding", with(old, 16 + 12 + 10, 1), "frame record 1"},
     };
     // The same from memory and from a file, whose reader goes by the file's size.
     const std::string path = testing::TempDir() + "bad.replay";
@@ -104,8 +108,8 @@ TEST(GameReplay, BadFilesAreRejectedWithAMessage) {
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
-// The format has no frame count, so what a path names is checked before it is read:
-// a device or a FIFO would never end, and a file's size bounds its frames.
+// What a path names is checked before it is read: a device or a FIFO would never
+// end, and a file's size bounds what is read.
 TEST(GameReplay, ReadsOnlyRegularFilesAndNoMoreFramesThanTheyHold) {
     const std::string dir = testing::TempDir() + "replay_kinds";
     mkdir(dir.c_str(), 0700);
@@ -127,7 +131,8 @@ TEST(GameReplay, ReadsOnlyRegularFilesAndNoMoreFramesThanTheyHold) {
     std::ofstream(big, std::ios::binary)
         .write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
     ASSERT_EQ(truncate(big.c_str(), off_t(orb::kReplayHeaderSize +
-                                          (orb::kReplayMaxFrames + 1) * orb::kReplayRecordSize)),
+                                          (orb::kReplayMaxFrames + 1) * orb::kReplayRecordSize +
+                                          orb::kReplayEndSize)),
               0);
     orb::Replay r;
     std::string error;

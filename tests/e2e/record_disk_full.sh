@@ -45,6 +45,6 @@ cmp -s "$REC" "$WORK/before" || fail "the previous recording was damaged"
 
 # One that fits replaces it whole.
 "$GAME" --headless --mode 1 --frames 30 --record "$REC" >/dev/null || fail "recording that fits"
-[ "$(stat -c %s "$REC")" = $((16 + 30 * 12)) ] || fail "size $(stat -c %s "$REC") after 30 frames"
+[ "$(stat -c %s "$REC")" = $((16 + 30 * 12 + 12)) ] || fail "size $(stat -c %s "$REC") after 30 frames"
 [ -e "$REC.part" ] && fail "the partial file stayed after a complete recording"
 echo "PASS: the full disk told at frame $FRAME, the previous recording intact"
