@@ -83,14 +83,29 @@ TAdvBodyPtr detail::AdvBodyAt(int id) {
 
 // --- The body as a whole -------------------------------------------------------
 
+TAdvBody::TAdvBody() {
+    aIndex = advBodies.Claim(nullptr);
+    registry_ = advBodies.id;
+}
+
+TAdvBody::~TAdvBody() {
+    // Only a body the registry never held dies with its index still claimed.
+    if (aIndex >= 0 && registry_ == advBodies.id && !detail::TablesGone())
+        advBodies.ReleaseEmpty(aIndex);
+}
+
 TAdvBodyPtr TAdvBody::Create() {
-    TAdvBodyPtr body(new TAdvBody());
-    body->Register();
+    TAdvBodyPtr body = std::make_shared<TAdvBody>();
+    body->Hold();
     return body;
 }
 
-void TAdvBody::Register() {
-    aIndex = advBodies.Claim(std::static_pointer_cast<TAdvBody>(shared_from_this()));
+void TAdvBody::Hold() {
+    if (aIndex < 0 || registry_ != advBodies.id || aIndex >= advBodies.count ||
+        advBodies.items[aIndex])
+        return;
+    if (ObjectPtr self = weak_from_this().lock())
+        advBodies.items[aIndex] = std::static_pointer_cast<TAdvBody>(self);
 }
 
 int TAdvBody::CountAll() {
@@ -111,7 +126,8 @@ int TAdvBody::Free() {
     for (int i = 0; i < mIndex; ++i) MassRemove(i);
     DeActivate();
     // A body of a replaced world is not in this registry: nothing to give back.
-    advBodies.Release(aIndex, this);
+    if (registry_ == advBodies.id && !advBodies.Release(aIndex, this))
+        advBodies.ReleaseEmpty(aIndex);
     aIndex = -1;
     return 0;
 }
@@ -195,6 +211,7 @@ int TAdvBody::CleanIndex() {
 }
 
 int TAdvBody::Activate() {
+    Hold();
     for (int i = 0; i < cIndex; ++i) ConAssign(i);
     return 0;
 }
@@ -207,6 +224,7 @@ int TAdvBody::DeActivate() {
 // --- Masses ----------------------------------------------------------------
 
 int TAdvBody::MassAdd(float x, float y, float mass, float radius, float friction, int colGroup) {
+    Hold();
     TMassPtr m = TMass::Create(x, y, mass, radius, friction, colGroup);
     TMass& made = *m;
     const int i = Append(mIndex, mArray, std::move(m));
@@ -387,6 +405,7 @@ int TAdvBody::MassDrawAll() {
 // --- Constraints -------------------------------------------------------------
 
 int TAdvBody::ConAdd(int m1, int m2, float restLength, float stiffness) {
+    Hold();
     const TMassPtr& a = Slot(mArray, mIndex, m1);
     const TMassPtr& b = Slot(mArray, mIndex, m2);
     if (!a || !b || m1 == m2) return -1;
@@ -500,6 +519,7 @@ int TAdvBody::ConDrawAll() {
 // --- Rigs --------------------------------------------------------------------
 
 int TAdvBody::RigAdd(int image, int mass, int con, float angle) {
+    Hold();
     const Image& img = Slot(iArray, iIndex, image);
     const TMassPtr& m = Slot(mArray, mIndex, mass);
     if (!img || !m) return -1;
@@ -629,6 +649,7 @@ int TAdvBody::RigDraw(int i) {
 // --- Images ------------------------------------------------------------------
 
 int TAdvBody::ImageAdd(const Image& image) {
+    Hold();
     if (!image) return -1;
     return Append(iIndex, iArray, image);
 }

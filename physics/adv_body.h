@@ -35,6 +35,12 @@ public:
     std::vector<TRigPtr> rArray;
     int aIndex = -1;  // registry index, -1 once freed
 
+    /// A new empty body with its registry index. The registry holds it from here
+    /// (through Create) or from its first member on (a body made by make_shared).
+    TAdvBody();
+    /// Gives back the registry index of a body that never held a member.
+    ~TAdvBody() override;
+
     /// A new empty body, registered.
     static TAdvBodyPtr Create();
     /// Reads a body file (".smb") from a path or an open stream (left open, after
@@ -237,12 +243,12 @@ public:
     virtual int ImageExists(int i);
     virtual Image ImageGet(int i);
 
-protected:
-    TAdvBody() = default;
-    /// Takes a registry index; factories call it once, right after construction.
-    void Register();
-
 private:
+    /// Puts the body into its registry slot, when that slot is still its own and
+    /// empty and the body is held by a shared reference.
+    void Hold();
+    uint64_t registry_ = 0;  // the registry the index came from
+
     /// Spin (with Move) or Turn (with Translate).
     int TurnBy(float angle, bool keepVelocity);
     TMass* MassAt(int i) const;

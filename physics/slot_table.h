@@ -3,6 +3,7 @@
 // and a stack of released slots. Iteration goes over slots 0..count-1 by index and
 // skips empty slots; nothing is ever compacted, so an object's slot number (its
 // aIndex) stays valid while it is active.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,9 +21,12 @@ struct SlotTable {
     std::vector<int> freeSlots;             // stack of released slots
     int count = 0;                          // slots handed out so far
     int freeCount = 0;                      // depth of the free stack
+    uint64_t id = 0;                        // which set of fresh tables this is
 
     /// Fresh tables of n slots, nothing handed out.
     void Reset(int n = 1024) {
+        static uint64_t lastId = 0;
+        id = ++lastId;
         items.assign(n, nullptr);
         freeSlots.assign(n, 0);
         count = 0;
@@ -60,6 +64,16 @@ struct SlotTable {
         if (colEventUnsettled) ColEventSettle();
         freeSlots[freeCount++] = s;
         items[s].reset();
+        if (freeCount == count) {
+            count = 0;
+            freeCount = 0;
+        }
+        return true;
+    }
+    /// Releases slot s when it was claimed without an object and is still empty.
+    bool ReleaseEmpty(int s) {
+        if (s < 0 || s >= count || items[s]) return false;
+        freeSlots[freeCount++] = s;
         if (freeCount == count) {
             count = 0;
             freeCount = 0;

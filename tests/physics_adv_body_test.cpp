@@ -278,6 +278,33 @@ TEST_F(AdvBody, RegistryIndicesCountAndFree) {
     EXPECT_EQ(TAdvBody::Create()->aIndex, 0) << "numbering restarts when all are free";
 }
 
+TEST_F(AdvBody, BodiesMadeWithoutCreateTakeAndGiveBackTheirIndex) {
+    auto made = std::make_shared<TAdvBody>();
+    EXPECT_EQ(made->aIndex, 0);
+    {
+        TAdvBody onStack;
+        EXPECT_EQ(onStack.aIndex, 1);
+        EXPECT_EQ(TAdvBody::CountAll(), 2);
+        onStack.MassAdd(0, 0, 1, 1, 0, 0);
+    }
+    EXPECT_EQ(TAdvBody::CountAll(), 1) << "a body never held gives its index back";
+    made->MassAdd(0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(made->MassGet(0)->GetAdvBody(), made) << "held from its first member";
+    std::vector<int> seen;
+    TAdvBody::ApplyToAll([&](const TAdvBodyPtr& b) {
+        seen.push_back(b->aIndex);
+        return 0;
+    });
+    EXPECT_EQ(seen, std::vector<int>{0});
+    EXPECT_EQ(TAdvBody::Create()->aIndex, 1);
+    made->Free();
+    EXPECT_EQ(TAdvBody::CountAll(), 1);
+    auto dropped = std::make_shared<TAdvBody>();
+    EXPECT_EQ(dropped->aIndex, 0);
+    dropped.reset();
+    EXPECT_EQ(TAdvBody::Create()->aIndex, 0);
+}
+
 TEST_F(AdvBody, ApplyToAllReadsTheCountOnceAndSkipsFreedBodies) {
     TAdvBodyPtr a = TAdvBody::Create(), b = TAdvBody::Create(), c = TAdvBody::Create();
     std::vector<int> seen;
