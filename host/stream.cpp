@@ -48,7 +48,7 @@ public:
         // could not, or it would take a cut-off file for a saved one.
         bool ok = std::fclose(f_) == 0;
         f_ = nullptr;
-        if (!ok) throw StreamError("Error writing to stream");
+        if (!ok) StreamWriteError();
     }
 
 private:
@@ -79,14 +79,14 @@ StreamPtr Open(const StreamSource& source, const char* mode) {
     return std::make_shared<FileStream>(f);
 }
 
-[[noreturn]] void ReadError() {
+}  // namespace
+
+void StreamReadError() {
     throw StreamError("Error reading from stream");
 }
-[[noreturn]] void WriteError() {
+void StreamWriteError() {
     throw StreamError("Error writing to stream");
 }
-
-}  // namespace
 
 StreamPtr StreamOpenRead(const StreamSource& source) {
     return Open(source, "rb");
@@ -105,7 +105,7 @@ void StreamClose(const StreamPtr& stream) {
 }
 
 void LEStream::ReadBytes(void* buf, size_t n) {
-    if (n && s_->Read(buf, n) != n) ReadError();
+    if (n && s_->Read(buf, n) != n) StreamReadError();
 }
 
 uint8_t LEStream::ReadByte() {
@@ -139,7 +139,7 @@ std::string LEStream::ReadText(int n) {
         size_t at = text.size();
         text.resize(at + part);
         size_t got = s_->Read(&text[at], part);
-        if (got != part) ReadError();
+        if (got != part) StreamReadError();
     }
     return text;
 }
@@ -155,7 +155,7 @@ std::string LEStream::ReadLine() {
 }
 
 void LEStream::WriteBytes(const void* buf, size_t n) {
-    if (n && s_->Write(buf, n) != n) WriteError();
+    if (n && s_->Write(buf, n) != n) StreamWriteError();
 }
 
 void LEStream::WriteByte(uint8_t v) {

@@ -21,6 +21,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Raise the read error and the write error above.
+[[noreturn]] void StreamReadError();
+[[noreturn]] void StreamWriteError();
+
 /// A sequential byte stream.
 class Stream : public Object {
 public:

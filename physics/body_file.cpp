@@ -29,8 +29,9 @@ constexpr int kVersion = 112;
 /// small enough that the slot arrays it asks for (16 bytes a slot) stay modest.
 constexpr int32_t kMaxSlots = 1 << 20;
 
+/// A file that cannot be a body fails like one that ends early.
 [[noreturn]] void Malformed() {
-    throw StreamError("Error reading from stream");
+    StreamReadError();
 }
 
 std::string ImagePath(const std::string& base, int slot) {
@@ -222,7 +223,7 @@ void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::vector<Stream
         const Pixmap& pixels = img->frames.empty() ? none : img->frames[0];
         const bool saved = inside ? PngSave(pixels, StreamSource(out.Ptr()), 9)
                                   : PngSave(pixels, StreamSource(images[i]), 5);
-        if (!saved) throw StreamError("Error writing to stream");
+        if (!saved) StreamWriteError();
     }
     out.WriteInt(-1);
 

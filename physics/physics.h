@@ -48,7 +48,8 @@ struct alignas(64) GridLanes {
 /// One cell of the spatial grid: its masses in registration order. A mass that
 /// leaves leaves a hole (no mass, group 0) that is squeezed out later; the last
 /// entry is never a hole. Registering and leaving cost no allocation once the
-/// cell has grown to its working size.
+/// cell has grown to its working size; a cell left a quarter full or less is
+/// trimmed (a few cells a step), and grows again when it fills.
 struct GridCell {
     /// One block of storage: capacity / 4 lane blocks, then capacity slots in the
     /// active-mass table (-1: a mass the table does not hold), then capacity masses

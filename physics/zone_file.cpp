@@ -10,10 +10,6 @@ namespace {
 
 constexpr uint8_t kFormat = 112;
 
-[[noreturn]] void ReadError() {
-    throw StreamError("Error reading from stream");
-}
-
 // The record, image included; imageOut takes the separate PNG when not embedding.
 void WriteRecord(TZone& z, LEStream& out, bool embed, const StreamPtr& imageOut) {
     out.WriteText("ZONE");
@@ -55,10 +51,9 @@ void WriteRecord(TZone& z, LEStream& out, bool embed, const StreamPtr& imageOut)
     const Pixmap empty;
     const Pixmap& pixels = img->frames.empty() ? empty : img->frames[0];
     if (embed) {
-        if (!PngSave(pixels, StreamSource(out.Ptr()), 9))
-            throw StreamError("Error writing to stream");
+        if (!PngSave(pixels, StreamSource(out.Ptr()), 9)) StreamWriteError();
     } else if (!imageOut || !PngSave(pixels, StreamSource(imageOut), 5)) {
-        throw StreamError("Error writing to stream");
+        StreamWriteError();
     }
 }
 
@@ -119,7 +114,7 @@ TZonePtr TZone::Load(const StreamSource& source, int /*flags*/) {
     auto z = std::make_shared<TZone>();
     z->name = in.ReadLine();
     const int32_t n = in.ReadInt();
-    if (n < 0 || n % 2 != 0) ReadError();
+    if (n < 0 || n % 2 != 0) StreamReadError();
     // Grown as values arrive, so a count the file cannot back ends at the end of
     // the stream with little allocated.
     std::vector<float>& o = *z->origArea;
