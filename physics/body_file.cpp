@@ -17,6 +17,7 @@
 
 #include "adv_body.h"
 #include "constraint.h"
+#include "image_record.h"
 #include "mass.h"
 
 namespace sm {
@@ -132,14 +133,11 @@ void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& 
     const bool inside = version > 110 && in.ReadByte() != 0;
     b.images.ReadCount(in);
     for (int32_t i; (i = b.images.Next(in)) != -1;) {
-        const int r = in.ReadByte(), g = in.ReadByte(), bl = in.ReadByte();
-        GfxSetMaskColor(r, g, bl);
-        const int flags = in.ReadByte();
-        const float hx = in.ReadFloat(), hy = in.ReadFloat();
-        Image img = inside ? GfxLoadImage(StreamSource(in.Ptr()), flags)
-                           : GfxLoadImage(StreamSource(ImagePath(imageBase, i)), flags);
+        const detail::ImageTraits t = detail::ReadImageTraits(in);
+        Image img = inside ? GfxLoadImage(StreamSource(in.Ptr()), t.flags)
+                           : GfxLoadImage(StreamSource(ImagePath(imageBase, i)), t.flags);
         // An image that does not load leaves its slot empty.
-        if (img) GfxSetImageHandle(img, hx, hy);
+        if (img) GfxSetImageHandle(img, t.handleX, t.handleY);
         b.images.at[i] = std::make_unique<Image>(std::move(img));
     }
 
@@ -213,17 +211,8 @@ void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::vector<Stream
         const Image img = b.ImageGet(i);
         if (!img) continue;
         out.WriteInt(i);
-        out.WriteByte(img->maskR);
-        out.WriteByte(img->maskG);
-        out.WriteByte(img->maskB);
-        out.WriteByte(static_cast<uint8_t>(img->flags & 0xFF));
-        out.WriteFloat(img->handleX);
-        out.WriteFloat(img->handleY);
-        const Pixmap none;
-        const Pixmap& pixels = img->frames.empty() ? none : img->frames[0];
-        const bool saved = inside ? PngSave(pixels, StreamSource(out.Ptr()), 9)
-                                  : PngSave(pixels, StreamSource(images[i]), 5);
-        if (!saved) StreamWriteError();
+        detail::WriteImageTraits(out, *img);
+        detail::WriteImagePixels(*img, out, inside, inside ? nullptr : images[i]);
     }
     out.WriteInt(-1);
 

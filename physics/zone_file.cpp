@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "image_record.h"
 #include "quadtree.h"
 #include "zone.h"
 
@@ -41,20 +42,9 @@ void WriteRecord(TZone& z, LEStream& out, bool embed, const StreamPtr& imageOut)
         return;
     }
     out.WriteByte(1);
-    out.WriteByte(img->maskR);
-    out.WriteByte(img->maskG);
-    out.WriteByte(img->maskB);
-    out.WriteByte(static_cast<uint8_t>(img->flags & 0xFF));
-    out.WriteFloat(img->handleX);
-    out.WriteFloat(img->handleY);
+    detail::WriteImageTraits(out, *img);
     out.WriteByte(embed ? 1 : 0);
-    const Pixmap empty;
-    const Pixmap& pixels = img->frames.empty() ? empty : img->frames[0];
-    if (embed) {
-        if (!PngSave(pixels, StreamSource(out.Ptr()), 9)) StreamWriteError();
-    } else if (!imageOut || !PngSave(pixels, StreamSource(imageOut), 5)) {
-        StreamWriteError();
-    }
+    detail::WriteImagePixels(*img, out, embed, imageOut);
 }
 
 }  // namespace
@@ -135,19 +125,16 @@ TZonePtr TZone::Load(const StreamSource& source, int /*flags*/) {
     z->quadTree = TQuadTree::Read(in);
 
     if (in.ReadByte()) {
-        const int mr = in.ReadByte(), mg = in.ReadByte(), mb = in.ReadByte();
-        GfxSetMaskColor(mr, mg, mb);
-        const int imgFlags = in.ReadByte();
-        const float hx = in.ReadFloat(), hy = in.ReadFloat();
+        const detail::ImageTraits t = detail::ReadImageTraits(in);
         const bool embedded = in.ReadByte() != 0;
         Image img;
         if (embedded) {
-            img = GfxLoadImage(StreamSource(in.Ptr()), imgFlags);
+            img = GfxLoadImage(StreamSource(in.Ptr()), t.flags);
         } else if (!source.IsStream()) {
-            img = GfxLoadImage(PathStripExt(PathAbsolute(source.path)) + "_img.png", imgFlags);
+            img = GfxLoadImage(PathStripExt(PathAbsolute(source.path)) + "_img.png", t.flags);
         }
         if (img) {
-            GfxSetImageHandle(img, hx, hy);
+            GfxSetImageHandle(img, t.handleX, t.handleY);
             z->image = img;
         }
     }

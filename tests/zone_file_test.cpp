@@ -108,6 +108,22 @@ void ExpectSameImage(const Image& a, const Image& b) {
     EXPECT_EQ(a->frames[0].rgba, b->frames[0].rgba);
 }
 
+/// The record of a small saved zone (132 bytes, tree from byte 111) with its tree
+/// replaced by a chain of 10,000 single children, then "no image".
+std::vector<uint8_t> WithDeepChain(const std::vector<uint8_t>& good) {
+    std::vector<uint8_t> deep(good.begin(), good.begin() + 111);
+    for (int k = 0; k < 10000; ++k) {
+        const float cell[4] = {0, 0, 1, 1};
+        const int32_t count = k + 1 < 10000 ? 1 : 0;
+        deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(cell),
+                    reinterpret_cast<const uint8_t*>(cell) + 16);
+        deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(&count),
+                    reinterpret_cast<const uint8_t*>(&count) + 4);
+    }
+    deep.push_back(0);
+    return deep;
+}
+
 /// A zone with every stored field away from its default.
 TZonePtr Elaborate() {
     TZonePtr z = TZone::Create(Floats({0, 0, 80, 10, 60, 70, 5, 50}), TZone::HOLE, 0.3f, 10, 4);
@@ -472,16 +488,7 @@ TEST_F(ZoneFileTest, HostileCountsAndNestingRaiseTheReadError) {
         return b;
     };
     // A root that claims a chain of single children far deeper than any tree.
-    std::vector<uint8_t> deep(good.begin(), good.begin() + 111);
-    for (int k = 0; k < 10000; ++k) {
-        const float cell[4] = {0, 0, 1, 1};
-        const int32_t count = k + 1 < 10000 ? 1 : 0;
-        deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(cell),
-                    reinterpret_cast<const uint8_t*>(cell) + 16);
-        deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(&count),
-                    reinterpret_cast<const uint8_t*>(&count) + 4);
-    }
-    deep.push_back(0);
+    const std::vector<uint8_t> deep = WithDeepChain(good);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -520,16 +527,7 @@ TEST_F(ZoneFileTest, StoredLevelsAndTreesLoadWithinTheBound) {
 
     // A stored tree far deeper than any built one: the chain is read to its end and
     // kept down to the deepest level.
-    std::vector<uint8_t> deep(good.begin(), good.begin() + 111);
-    for (int k = 0; k < 10000; ++k) {
-        const float cell[4] = {0, 0, 1, 1};
-        const int32_t count = k + 1 < 10000 ? 1 : 0;
-        deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(cell),
-                    reinterpret_cast<const uint8_t*>(cell) + 16);
-        deep.insert(deep.end(), reinterpret_cast<const uint8_t*>(&count),
-                    reinterpret_cast<const uint8_t*>(&count) + 4);
-    }
-    deep.push_back(0);  // no image
+    const std::vector<uint8_t> deep = WithDeepChain(good);
     auto in = std::make_shared<MemoryStream>(deep);
     TZonePtr back = TZone::Load(StreamSource(in));
     ASSERT_TRUE(back);
