@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "scenes.h"
+#include "soft_rings.h"
 
 namespace {
 

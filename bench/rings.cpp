@@ -12,7 +12,7 @@
 #include <ctime>
 #include <vector>
 
-#include "scenes.h"
+#include "soft_rings.h"
 
 namespace {
 

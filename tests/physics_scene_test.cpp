@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "physics_internal.h"
-#include "scenes.h"
+#include "soft_rings.h"
 
 namespace sm::testing {
 namespace {

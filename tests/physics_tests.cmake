@@ -14,11 +14,8 @@ sprymesh_test(physics_tests unit
 )
 
 # The scene shared with the benchmarks, stepped end to end.
-sprymesh_test(physics_scene_tests unit
-  physics_scene_test.cpp
-  ${PROJECT_SOURCE_DIR}/bench/scenes.cpp
-)
-target_include_directories(physics_scene_tests PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+sprymesh_test(physics_scene_tests unit physics_scene_test.cpp)
+target_link_libraries(physics_scene_tests PRIVATE sprymesh_scenes)
 
 # What a program's own globals do to the library at exit: a process of its own.
 sprymesh_test(physics_exit_tests unit physics_exit_test.cpp)

@@ -1,4 +1,4 @@
-#include "scenes.h"
+#include "soft_rings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-// Scenes shared by the benchmarks and the tests.
+// Soft rings: a scene shared by the tests, the benchmarks, the tools and the testbed.
 #include <memory>
 #include <vector>
 
