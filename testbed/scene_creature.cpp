@@ -1,0 +1,150 @@
+// An advanced body with rigs: a jelly creature of masses and constraints wearing a
+// face and a hat (pictures drawn at a mass and turned with a constraint). Keys copy,
+// move, rotate, spin, freeze, thaw, save and load it.
+#include <cstdio>
+
+#include "scene.h"
+
+namespace testbed {
+namespace {
+
+using namespace sm;
+
+constexpr int kRim = 12;
+constexpr float kRadius = 48;
+
+struct Creature : Scene {
+    TAdvBodyPtr selected;
+    TZonePtr step;
+};
+
+// Slot 0 is the centre mass (the body's position and pivot), slots 1..12 the rim
+// from the top clockwise; constraint 0, from the centre to the top of the rim, is the
+// body's rotation, and turns both pictures.
+TAdvBodyPtr MakeCreature(float cx, float cy) {
+    TAdvBodyPtr b = TAdvBody::Create();
+    const int group = TakeAutoColGroup();  // its masses never collide with one another
+    b->MassAdd(cx, cy, 2, 6, 0.6f, group);
+    for (int k = 0; k < kRim; ++k) {
+        const double a = -90.0 + 360.0 * k / kRim;
+        b->MassAdd(cx + static_cast<float>(kRadius * CosDeg(a)),
+                   cy + static_cast<float>(kRadius * SinDeg(a)), 1, 6, 0.8f, group);
+    }
+    b->ConAdd(0, 1, 0, 0.3f);
+    for (int k = 2; k <= kRim; ++k) b->ConAdd(0, k, 0, 0.3f);
+    for (int k = 1; k <= kRim; ++k) b->ConAdd(k, k % kRim + 1, 0, 1);
+    b->ImageAdd(MakePicture(0));
+    b->ImageAdd(MakePicture(1));
+    // Constraint 0 points up (-90 degrees) at rest: +90 stands the pictures upright.
+    const int face = b->RigAdd(0, 0, 0, 90);
+    b->RigSetScale(face, 2.2f, 2.2f);
+    const int hat = b->RigAdd(1, 1, 0, 90);
+    b->RigSetScale(hat, 1.6f, 1.6f);
+    b->RigSetColor(hat, 255, 200, 200);
+    b->Activate();
+    return b;
+}
+
+std::unique_ptr<Scene> Create(SceneSettings&) {
+    auto s = std::make_unique<Creature>();
+    NewWorld(*s, 1024, 768, 3);
+    s->viewY = 560;  // closer, on the floor
+    s->viewZoom = 1.3f;
+    s->step =
+        TZone::Create(Floats({640, 768, 640, 660, 1024, 660, 1024, 768}), TZone::FILL, 0.8f, 10, 5);
+    // Two copies beside the first, one of them turned: the keys act on the first.
+    TAdvBodyPtr first = MakeCreature(512, 700);
+    first->Copy(1)->Translate(-300, -150);
+    TAdvBodyPtr turned = first->Copy(1);
+    turned->Translate(-150, -350);
+    turned->Rotate(turned->GetRotation() + 60);
+    s->selected = first;
+    return s;
+}
+
+void Step(Scene&) {}
+
+void Draw(Scene& scene) {
+    Creature& s = static_cast<Creature&>(scene);
+    if (!s.selected || !s.selected->MassExists(0)) return;
+    // A marker over the body the keys act on.
+    const GfxStateScope scope;
+    GfxSetColor(255, 220, 0);
+    const float x = s.selected->GetX(), y = s.selected->GetY() - kRadius - 30;
+    TPhysics::DrawLine(x - 8, y - 8, x, y);
+    TPhysics::DrawLine(x, y, x + 8, y - 8);
+}
+
+bool Keys(Scene& scene, SceneSettings& settings) {
+    Creature& s = static_cast<Creature&>(scene);
+    if (!s.selected) return false;
+    TAdvBody& b = *s.selected;
+    if (InputKeyHit(Key('C'))) {
+        s.selected = b.Copy(1);
+        s.selected->Translate(0, -3 * kRadius);
+        s.status = "copied: " + std::to_string(TAdvBody::CountAll()) + " bodies";
+    }
+    if (InputKeyHit(KEY_LEFT)) b.Move(-4, 0);
+    if (InputKeyHit(KEY_RIGHT)) b.Move(4, 0);
+    if (InputKeyHit(KEY_UP)) b.Move(0, -8);
+    if (InputKeyHit(Key('Q'))) b.Rotate(b.GetRotation() - 30);
+    if (InputKeyHit(Key('E'))) b.Rotate(b.GetRotation() + 30);
+    if (InputKeyHit(Key('S'))) b.Spin(12);
+    if (InputKeyHit(Key('F'))) {
+        b.Freeze();
+        s.status = "frozen";
+    }
+    if (InputKeyHit(Key('T'))) {
+        b.Thaw();
+        s.status = "thawed";
+    }
+    if (InputKeyHit(Key('V'))) {
+        // The next body in the registry after the selected one, round to the first.
+        TAdvBodyPtr first, next;
+        bool passed = false;
+        TAdvBody::ApplyToAll([&](const TAdvBodyPtr& o) {
+            if (!first) first = o;
+            if (passed && !next) next = o;
+            if (o == s.selected) passed = true;
+            return 0;
+        });
+        s.selected = next ? next : first;
+    }
+    if (InputKeyHit(Key('W'))) {
+        const bool ok = b.Save(settings.savePath, 0, 1) == 0;
+        s.status = (ok ? "saved to " : "could not save to ") + settings.savePath;
+    }
+    if (InputKeyHit(Key('L'))) {
+        if (TAdvBodyPtr loaded = TAdvBody::Load(settings.savePath, 1)) {
+            loaded->Position(512, 200);
+            s.selected = loaded;
+            s.status = "loaded " + settings.savePath;
+        } else {
+            s.status = "could not load " + settings.savePath;
+        }
+    }
+    if (InputKeyHit(Key('D')) && TAdvBody::CountAll() > 1) {
+        s.selected->Free();
+        s.selected.reset();
+        TAdvBody::ApplyToAll([&](const TAdvBodyPtr& o) {
+            s.selected = o;
+            return 0;
+        });
+        s.status = "removed: " + std::to_string(TAdvBody::CountAll()) + " left";
+    }
+    return false;
+}
+
+}  // namespace
+
+extern const SceneDef kCreatureScene = {
+    "creature",
+    "An advanced body with rigs: copied, moved, rotated, spun, frozen, saved and loaded",
+    "C copy, arrows move, Q/E rotate, S spin, F/T freeze/thaw, W/L save/load, V next, D remove",
+    Create,
+    Step,
+    Draw,
+    Keys,
+};
+
+}  // namespace testbed

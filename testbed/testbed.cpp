@@ -1,0 +1,437 @@
+#include "testbed.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace testbed {
+
+using namespace sm;
+
+namespace {
+
+constexpr int kWindowW = 1024, kWindowH = 768;
+constexpr int KEY_TAB = 9, KEY_PAGE_UP = 33, KEY_PAGE_DOWN = 34, KEY_HOME = 36;
+// The mouse spring: each step the held mass keeps this much of its velocity and
+// gains this much of its distance to the cursor, a pull that settles in a few steps
+// without overshooting far.
+constexpr float kDragKeep = 0.7f, kDragPull = 0.15f;
+// A mass is picked within this many pixels of its disc.
+constexpr float kPickPixels = 10;
+// The events view keeps at most this many marks, so that a pile of a thousand rings
+// still draws at an interactive rate.
+constexpr size_t kMaxMarks = 6000;
+
+// The batched solver is not in the library yet. When it lands: kBatchedStep becomes
+// true (F9 then switches the mode) and StepWorld calls it for StepMode::Batched.
+constexpr bool kBatchedStep = false;
+
+void StepWorld(StepMode mode) {
+    (void)mode;
+    TPhysics::Update();
+}
+
+const char kUsage[] =
+    "usage: sprymesh-testbed [--scene NAME] [--load FILE] [--steps N] [--screenshot FILE.png]\n"
+    "With no options: a window showing the first scene; number keys choose a scene.\n"
+    "  --scene NAME         start with that scene: rings, zones, events, creature, rope,\n"
+    "                       blob or file\n"
+    "  --load FILE          a body file (.smb) or zone file (.smz), shown in the file scene\n"
+    "  --steps N            no window: run N steps and print the overlay's figures\n"
+    "  --screenshot FILE    run the steps (0 without --steps), draw one frame into a\n"
+    "                       window and save it as a PNG file\n"
+    "  -h, --help           print this and exit\n";
+
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "sprymesh-testbed: %s (see --help)\n", why.c_str());
+    return 2;
+}
+
+std::string SceneNames() {
+    std::string out;
+    for (const SceneDef* def : SceneTable())
+        out += (out.empty() ? "" : ", ") + std::string(def->name);
+    return out;
+}
+
+double Millis(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace
+
+int ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool takesValue =
+            arg == "--scene" || arg == "--load" || arg == "--steps" || arg == "--screenshot";
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!takesValue) return Refuse("unknown option '" + arg + "'");
+        if (i + 1 >= argc) return Refuse(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--scene") {
+            if (!FindScene(value))
+                return Refuse("no scene '" + value + "'; the scenes: " + SceneNames());
+            o.scene = value;
+        } else if (arg == "--load") {
+            if (FileKind(value) != FILE_FILE) return Refuse("--load: no file '" + value + "'");
+            o.load = value;
+        } else if (arg == "--steps") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 0 || n > 100000000)
+                return Refuse("--steps needs a count, got '" + value + "'");
+            o.steps = static_cast<int>(n);
+        } else {
+            if (value.empty()) return Refuse("--screenshot needs a file name");
+            o.screenshot = value;
+        }
+    }
+    if (!o.load.empty() && !o.scene.empty() && o.scene != kFileScene.name)
+        return Refuse("--load shows its file in the file scene, not in '" + o.scene + "'");
+    return -1;
+}
+
+Testbed::Testbed(SceneSettings settings) : settings_(std::move(settings)) {}
+
+Testbed::~Testbed() {
+    // The scene's objects go while their world is still the current one.
+    dragged_.reset();
+    scene_.reset();
+}
+
+bool Testbed::Start(const SceneDef& def) {
+    dragged_.reset();
+    panning_ = false;
+    marks_.clear();
+    figures_ = Figures();
+    stepMsTotal_ = 0;
+    scene_.reset();
+    settings_.error.clear();
+    def_ = &def;
+    scene_ = def.create(settings_);
+    if (!scene_) return false;
+    if (scene_->showEvents) views.events = true;
+    if (scene_->showQuadTrees) views.quadtrees = true;
+    viewX_ = scene_->viewX;
+    viewY_ = scene_->viewY;
+    zoom_ = scene_->viewZoom;
+    ApplyView();
+    std::printf("scene: %s\n", def.name);
+    std::fflush(stdout);
+    return true;
+}
+
+void Testbed::ApplyView() {
+    TPhysics::SetDrawZoom(zoom_);
+    TPhysics::SetDrawCoords(viewX_, viewY_);
+}
+
+void Testbed::Step() {
+    def_->step(*scene_);
+    if (dragged_ && dragged_->IsActive()) {
+        const float tx = TPhysics::MouseX(), ty = TPhysics::MouseY();
+        if (dragged_->IsFrozen()) {
+            dragged_->Position(tx, ty);
+        } else {
+            dragged_->SetVelocity(
+                kDragKeep * dragged_->GetVX() + kDragPull * (tx - dragged_->GetX()),
+                kDragKeep * dragged_->GetVY() + kDragPull * (ty - dragged_->GetY()));
+        }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    StepWorld(mode_);
+    const double ms = Millis(std::chrono::steady_clock::now() - t0);
+    ++figures_.steps;
+    stepMsTotal_ += ms;
+    figures_.lastStepMs = ms;
+    figures_.stepMs = stepMsTotal_ / figures_.steps;
+    figures_.masses = TMass::CountActive();
+    figures_.constraints = TConstraint::CountActive();
+    CollectEvents();
+}
+
+// Reads the step's events off the queue: the figures, and the marks of the events view.
+void Testbed::CollectEvents() {
+    Figures& f = figures_;
+    f.massContacts = f.zoneContacts = f.boxContacts = f.events = 0;
+    if (views.events) {
+        size_t kept = 0;
+        for (EventMark& m : marks_)
+            if (++m.age < kMarkSteps) marks_[kept++] = m;
+        marks_.resize(kept);
+    }
+    while (TColEventPtr e = TColEvent::Poll()) {
+        ++f.events;
+        const int kind = e->GetID();
+        if (kind == TColEvent::MASS_MASS) ++f.massContacts;
+        if (kind == TColEvent::MASS_ZONE) ++f.zoneContacts;
+        if (kind == TColEvent::MASS_BOUNDS) ++f.boxContacts;
+        if (views.events && marks_.size() < kMaxMarks)
+            marks_.push_back({e->GetX(), e->GetY(), e->GetForce(), kind, 0});
+    }
+}
+
+bool Testbed::AllFinite() {
+    bool finite = true;
+    TMass::ApplyToActive([&](const TMassPtr& m) {
+        finite = finite && std::isfinite(m->GetX()) && std::isfinite(m->GetY());
+        return 0;
+    });
+    return finite;
+}
+
+std::string Testbed::FiguresLine() const {
+    const Figures& f = figures_;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "scene=%s steps=%d step_ms=%.4f masses=%d constraints=%d contacts=%d "
+                  "mass_contacts=%d zone_contacts=%d box_contacts=%d events=%d",
+                  def_->name, f.steps, f.stepMs, f.masses, f.constraints, f.Contacts(),
+                  f.massContacts, f.zoneContacts, f.boxContacts, f.events);
+    return buf;
+}
+
+bool Testbed::Keys() {
+    if (InputKeyHit(KEY_ESCAPE)) return false;
+    const std::vector<const SceneDef*>& table = SceneTable();
+    for (size_t k = 0; k < table.size() && k < 9; ++k) {
+        if (InputKeyHit(KEY_1 + static_cast<int>(k)) && !Start(*table[k])) {
+            std::fprintf(stderr, "sprymesh-testbed: %s\n", Error().c_str());
+            return Start(*table[0]);
+        }
+    }
+    if (InputKeyHit(KEY_TAB)) {
+        size_t k = 0;
+        while (table[k] != def_) ++k;
+        if (!Start(*table[(k + 1) % table.size()])) return Start(*table[0]);
+    }
+    if (InputKeyHit(Key('P'))) paused = !paused;
+    if (InputKeyHit(Key('O')) && paused) Step();
+    if (InputKeyHit(Key('R')) && !Restart()) return Start(*table[0]);
+    if (InputKeyHit(FKey(1))) views.help = !views.help;
+    if (InputKeyHit(FKey(2))) views.masses = !views.masses;
+    if (InputKeyHit(FKey(3))) views.constraints = !views.constraints;
+    if (InputKeyHit(FKey(4))) views.grid = !views.grid;
+    if (InputKeyHit(FKey(5))) views.quadtrees = !views.quadtrees;
+    if (InputKeyHit(FKey(6))) {
+        views.events = !views.events;
+        marks_.clear();
+    }
+    if (InputKeyHit(FKey(7))) views.overlay = !views.overlay;
+    if (InputKeyHit(FKey(8))) {
+        scene_->gridOn = !scene_->gridOn;
+        TPhysics::UseShiftedGrid(scene_->gridOn ? 1 : 0);
+    }
+    if (InputKeyHit(FKey(9))) {
+        if (kBatchedStep) {
+            mode_ = mode_ == StepMode::Exact ? StepMode::Batched : StepMode::Exact;
+        } else {
+            scene_->status = "the batched step is not in this build of the library";
+        }
+    }
+    if (InputKeyHit(KEY_PAGE_UP)) zoom_ *= 1.25f;
+    if (InputKeyHit(KEY_PAGE_DOWN)) zoom_ /= 1.25f;
+    if (InputKeyHit(KEY_HOME)) {
+        viewX_ = scene_->viewX;
+        viewY_ = scene_->viewY;
+        zoom_ = scene_->viewZoom;
+    }
+    ApplyView();
+    if (def_->keys(*scene_, settings_) && !Restart()) {
+        std::fprintf(stderr, "sprymesh-testbed: %s\n", Error().c_str());
+        return Start(*table[0]);
+    }
+    return true;
+}
+
+void Testbed::Mouse() {
+    const int mx = InputMouseX(), my = InputMouseY();
+    const float wx = TPhysics::MouseX(), wy = TPhysics::MouseY();
+    if (InputMouseHit(MOUSE_LEFT) && !dragged_) {
+        float best = 0;
+        TMass::ApplyToActive([&](const TMassPtr& m) {
+            const float reach = m->GetRadius() + kPickPixels / zoom_;
+            const float dx = m->GetX() - wx, dy = m->GetY() - wy;
+            const float d = dx * dx + dy * dy;
+            if (d <= reach * reach && (!dragged_ || d < best)) {
+                dragged_ = m;
+                best = d;
+            }
+            return 0;
+        });
+        if (dragged_) {
+            pickX_ = dragged_->GetX();
+            pickY_ = dragged_->GetY();
+            std::printf("pick: mass %d at (%.1f, %.1f)\n", dragged_->GetIndex(), pickX_, pickY_);
+            std::fflush(stdout);
+        }
+    }
+    // While the world stands still, the held mass follows the cursor at rest.
+    if (dragged_ && paused && InputMouseDown(MOUSE_LEFT)) dragged_->Position(wx, wy);
+    if (dragged_ && !InputMouseDown(MOUSE_LEFT)) Drop();
+
+    const bool panButton = InputMouseDown(MOUSE_RIGHT) || InputMouseDown(MOUSE_MIDDLE);
+    if (panButton && panning_) {
+        viewX_ -= static_cast<float>(mx - panX_) / zoom_;
+        viewY_ -= static_cast<float>(my - panY_) / zoom_;
+        ApplyView();
+    }
+    panning_ = panButton;
+    panX_ = mx;
+    panY_ = my;
+}
+
+void Testbed::Drop() {
+    const float x = dragged_->GetX(), y = dragged_->GetY();
+    const float moved = std::hypot(x - pickX_, y - pickY_);
+    std::printf("drop: mass %d at (%.1f, %.1f) moved %.1f\n", dragged_->GetIndex(), x, y, moved);
+    std::fflush(stdout);
+    dragged_.reset();
+}
+
+void Testbed::Draw() {
+    GfxResetState();
+    GfxSetClsColor(24, 26, 32);
+    GfxCls();
+    DrawBackViews(views, *scene_);
+    {
+        const GfxStateScope scope;
+        def_->draw(*scene_);
+    }
+    DrawFrontViews(views, marks_, dragged_.get());
+    if (dragged_) {
+        const GfxStateScope scope;
+        GfxSetColor(255, 255, 0);
+        TPhysics::DrawLine(dragged_->GetX(), dragged_->GetY(), TPhysics::MouseX(),
+                           TPhysics::MouseY());
+    }
+    DrawOverlay();
+}
+
+void Testbed::DrawOverlay() {
+    const GfxStateScope scope;
+    GfxResetState();
+    GfxSetBlend(BLEND_ALPHA);
+    const float w = static_cast<float>(GfxWidth()), h = static_cast<float>(GfxHeight());
+    const float mx = static_cast<float>(InputMouseX()), my = static_cast<float>(InputMouseY());
+    if (views.events) {
+        if (const EventMark* e = MarkAt(marks_, mx, my)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s  force %.3f", KindName(e->kind), e->force);
+            GfxSetColor(0, 0, 0);
+            GfxSetAlpha(0.7f);
+            GfxDrawRect(mx + 12, my - 2, 8.0f * static_cast<float>(std::string(buf).size()) + 8,
+                        20);
+            GfxSetAlpha(1);
+            GfxSetColor(255, 255, 255);
+            GfxDrawText(buf, mx + 16, my);
+        }
+    }
+    if (views.overlay) {
+        const std::vector<const SceneDef*>& table = SceneTable();
+        size_t number = 1;
+        while (number <= table.size() && table[number - 1] != def_) ++number;
+        const Figures& f = figures_;
+        char figures[256];
+        std::snprintf(figures, sizeof figures,
+                      "step %.3f ms (mean %.3f)  masses %d  constraints %d  contacts %d "
+                      "(mass %d, zone %d, box %d)  events %d",
+                      f.lastStepMs, f.stepMs, f.masses, f.constraints, f.Contacts(), f.massContacts,
+                      f.zoneContacts, f.boxContacts, f.events);
+        char state[160];
+        std::snprintf(state, sizeof state, "steps %d  %s  grid %s (%d)  %s step  zoom %.2f",
+                      f.steps, paused ? "PAUSED" : "running", scene_->gridOn ? "on" : "off",
+                      scene_->gridSize, mode_ == StepMode::Exact ? "exact" : "batched", zoom_);
+        const std::string lines[] = {
+            std::to_string(number) + " " + def_->name + ": " + def_->title, figures,        state,
+            std::string("keys: ") + def_->help + "   (F1: all keys)",       scene_->status,
+        };
+        GfxSetColor(0, 0, 0);
+        GfxSetAlpha(0.6f);
+        GfxDrawRect(0, 0, w, 5 * 18 + 8);
+        GfxSetAlpha(1);
+        const int colours[][3] = {
+            {255, 255, 255}, {255, 220, 120}, {180, 220, 255}, {170, 170, 170}, {140, 255, 160}};
+        for (int k = 0; k < 5; ++k) {
+            GfxSetColor(colours[k][0], colours[k][1], colours[k][2]);
+            GfxDrawText(lines[k], 8, 4 + 18.0f * k);
+        }
+    }
+    if (views.help) {
+        const char* help[] = {
+            "1-7 / Tab scene   P pause   O one step   R restart   Esc quit",
+            "mouse: left drags a mass, right pans   PgUp / PgDn zoom   Home view",
+            "F1 help  F2 masses  F3 constraints  F4 grid cells  F5 quadtrees  F6 events",
+            "F7 overlay  F8 grid on/off  F9 exact/batched step",
+        };
+        GfxSetColor(0, 0, 0);
+        GfxSetAlpha(0.6f);
+        GfxDrawRect(0, h - 4 * 18 - 8, w, 4 * 18 + 8);
+        GfxSetAlpha(1);
+        GfxSetColor(200, 200, 200);
+        for (int k = 0; k < 4; ++k) GfxDrawText(help[k], 8, h - 4 * 18 - 4 + 18.0f * k);
+    }
+}
+
+int TestbedMain(int argc, char** argv) {
+    Options o;
+    const int parsed = ParseOptions(argc, argv, o);
+    if (parsed >= 0) return parsed;
+    const SceneDef* def = !o.scene.empty()  ? FindScene(o.scene)
+                          : !o.load.empty() ? &kFileScene
+                                            : SceneTable().front();
+    SceneSettings settings;
+    settings.loadPath = o.load;
+
+    const bool batch = o.steps >= 0 || !o.screenshot.empty();
+    HostStart(batch && o.screenshot.empty() ? HOST_BACKEND_HEADLESS : HOST_BACKEND_SDL_GL);
+    LibraryStart();
+    GfxSetTitle("SpryMesh testbed");
+    if (!GfxOpen(kWindowW, kWindowH, 0, 60)) {
+        std::fprintf(stderr, "sprymesh-testbed: cannot open a %dx%d window (no display?)\n",
+                     kWindowW, kWindowH);
+        return 1;
+    }
+    int code = 0;
+    {
+        Testbed tb(settings);
+        if (!tb.Start(*def)) {
+            std::fprintf(stderr, "sprymesh-testbed: %s\n", tb.Error().c_str());
+            code = 1;
+        } else if (batch) {
+            for (int k = 0; k < o.steps; ++k) tb.Step();
+            if (o.steps >= 0) std::printf("%s\n", tb.FiguresLine().c_str());
+            if (!Testbed::AllFinite()) {
+                std::fprintf(stderr, "sprymesh-testbed: a mass left the finite numbers\n");
+                code = 1;
+            }
+            if (!o.screenshot.empty()) {
+                tb.Draw();
+                const Pixmap shot = GfxGrabScreen();
+                if (shot.width == 0 || !PngSave(shot, o.screenshot, 9)) {
+                    std::fprintf(stderr, "sprymesh-testbed: cannot save the screenshot %s\n",
+                                 o.screenshot.c_str());
+                    code = 1;
+                }
+            }
+        } else {
+            while (tb.Keys()) {
+                tb.Mouse();
+                if (!tb.paused) tb.Step();
+                tb.Draw();
+                GfxFlip(-1);
+            }
+        }
+    }
+    std::fflush(stdout);
+    TPhysics::Free();
+    GfxClose();
+    return code;
+}
+
+}  // namespace testbed

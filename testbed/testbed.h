@@ -1,0 +1,93 @@
+#pragma once
+// The testbed program: a scene at a time, stepped and drawn, with the mouse and keys;
+// or run headless for a number of steps.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene.h"
+#include "views.h"
+
+namespace testbed {
+
+/// The overlay's figures: the last step's counts, and the mean step time.
+struct Figures {
+    int steps = 0;          // world steps since the scene started
+    double stepMs = 0;      // mean time of TPhysics::Update over those steps
+    double lastStepMs = 0;  // time of the last one
+    int masses = 0, constraints = 0;
+    /// Touching pairs the last step resolved, by kind (each pair's event in the queue).
+    int massContacts = 0, zoneContacts = 0, boxContacts = 0;
+    int events = 0;  // every event in the queue after the last step
+    int Contacts() const { return massContacts + zoneContacts + boxContacts; }
+};
+
+/// The command line.
+struct Options {
+    std::string scene;       // --scene NAME
+    std::string load;        // --load FILE
+    int steps = -1;          // --steps N: headless, prints the figures
+    std::string screenshot;  // --screenshot FILE.png: after the steps
+};
+
+/// Reads the command line into options: -1 to go on, else the exit code (0 after
+/// --help; 2, with one line on stderr, for a command line that cannot work).
+int ParseOptions(int argc, char** argv, Options& options);
+
+/// How the world is stepped. Only the exact solver exists in the library for now.
+enum class StepMode { Exact, Batched };
+
+/// One scene running, and everything the testbed keeps around it.
+class Testbed {
+public:
+    explicit Testbed(SceneSettings settings = {});
+    ~Testbed();
+
+    /// Starts the scene in a fresh world; false (with Error()) when it cannot be made.
+    bool Start(const SceneDef& def);
+    bool Restart() { return Start(*def_); }
+    /// The scene's step, the mouse spring, one world step and the events' figures.
+    void Step();
+    /// The global keys and the scene's; false once the program should end (Escape).
+    bool Keys();
+    /// The mouse: picking and dragging a mass, panning.
+    void Mouse();
+    /// Draws a whole frame (without presenting it).
+    void Draw();
+
+    const Figures& figures() const { return figures_; }
+    const SceneDef& def() const { return *def_; }
+    Scene& scene() { return *scene_; }
+    const std::string& Error() const { return settings_.error; }
+    bool paused = false;
+    Views views;
+    /// Whether every active mass has a finite position.
+    static bool AllFinite();
+    /// One line of the figures, as --steps prints it.
+    std::string FiguresLine() const;
+
+private:
+    void ApplyView();
+    void CollectEvents();
+    void DrawOverlay();
+    void Drop();
+
+    SceneSettings settings_;
+    const SceneDef* def_ = nullptr;
+    std::unique_ptr<Scene> scene_;
+    Figures figures_;
+    double stepMsTotal_ = 0;
+    std::vector<EventMark> marks_;
+    StepMode mode_ = StepMode::Exact;
+    float viewX_ = 0, viewY_ = 0, zoom_ = 1;
+    // The mass held by the mouse, and where it was picked up.
+    sm::TMassPtr dragged_;
+    float pickX_ = 0, pickY_ = 0;
+    bool panning_ = false;
+    int panX_ = 0, panY_ = 0;
+};
+
+/// The program: parses the command line and runs. Returns the exit code.
+int TestbedMain(int argc, char** argv);
+
+}  // namespace testbed
