@@ -1,0 +1,64 @@
+#!/bin/bash
+# End to end: the testbed in a real window under Xvfb. Key 4 picks the creature scene;
+# a mass of the creature is dragged up with real mouse events (button down, moves,
+# button up); the testbed's own lines say which mass it picked and how far the mass
+# moved. Escape ends it with exit code 0.
+# Usage: testbed_drag.sh TESTBED-BINARY   (run from the repository root)
+set -u
+TESTBED=$(readlink -f "$1")
+if [ -z "${SQUIDGE_E2E_INNER:-}" ]; then
+    export SQUIDGE_E2E_INNER=1 SDL_VIDEODRIVER=x11
+    exec timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$TESTBED"
+fi
+
+. "$(dirname "$0")/lib.sh"
+
+"$TESTBED" >"$WORK/out" 2>"$WORK/err" &
+PID=$!
+
+# Waits for a line of the testbed's output matching a pattern: wait_line PATTERN
+wait_line() {
+    for _ in $(seq 50); do
+        grep -q "$1" "$WORK/out" && return 0
+        kill -0 "$PID" 2>/dev/null || fail "the testbed ended: $(cat "$WORK/err")"
+        sleep 0.1
+    done
+    return 1
+}
+
+WIN=$(wait_window 1024 768) || fail "no 1024x768 testbed window"
+wait_line '^scene: rings$' || fail "no first scene"
+xdotool mousemove --window "$WIN" 100 300
+xdotool windowfocus --sync "$WIN" 2>/dev/null
+xdotool key --window "$WIN" 4
+wait_line '^scene: creature$' || fail "key 4 did not open the creature scene"
+sleep 1.5  # the creature settles on the floor
+
+# The creature's centre rests near the window's middle, a little below it; find a
+# mass under the cursor by clicking down the middle column.
+PICKED=""
+for y in 540 555 570 585 600 615 630 645; do
+    xdotool mousemove --window "$WIN" 512 "$y" mousedown 1
+    sleep 0.2
+    if grep -q '^pick: ' "$WORK/out"; then PICKED=$y; break; fi
+    xdotool mouseup 1
+    sleep 0.1
+done
+[ -n "$PICKED" ] || fail "no mass picked along x = 512"
+# Drag it up and to the side with the button held, hold it there, let go.
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$WIN" $((512 + 15 * step)) $((PICKED - 25 * step))
+    sleep 0.05
+done
+sleep 0.6
+xdotool mouseup 1
+wait_line '^drop: ' || fail "no drop line after the button went up"
+
+PICK=$(grep '^pick: ' "$WORK/out" | head -1)
+DROP=$(grep '^drop: ' "$WORK/out" | tail -1)
+MOVED=$(echo "$DROP" | sed -n 's/.* moved \([0-9.]*\)$/\1/p')
+[ -n "$MOVED" ] || fail "cannot read the drop line: $DROP"
+awk -v m="$MOVED" 'BEGIN { exit !(m > 60) }' || fail "the mass moved only $MOVED ($PICK / $DROP)"
+
+quit_game
+echo "PASS: key 4 opened the creature scene; $PICK; $DROP; exit 0"
