@@ -1,7 +1,8 @@
-# The two commands of the README: `make run` and `make test`. Each installs the
-# Debian packages it needs that are missing first (with sudo only when not root):
-# `make run` only what building and running the game takes, `make test` also the
-# test frameworks, the fuzzing compiler and the virtual display tools.
+# The commands of the README: `make run`, `make testbed` and `make test`. Each
+# installs the Debian packages it needs that are missing first (with sudo only when
+# not root): `make run` and `make testbed` only what building and running the game or
+# the testbed takes, `make test` also the test frameworks, the fuzzing compiler and
+# the virtual display tools.
 
 RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
                 libgl1-mesa-dri
@@ -23,7 +24,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps run-deps build run test unit fuzz bench clean
+.PHONY: all deps run-deps configure build run testbed test unit fuzz bench clean
 
 all: build
 
@@ -33,13 +34,20 @@ run-deps:
 deps:
 	$(call install_missing,$(TEST_PACKAGES))
 
-build: run-deps
+configure: run-deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_BUILD_TESTS=OFF \
 	  -DSPRYMESH_BUILD_TOOLS=OFF >/dev/null
+
+build: configure
 	cmake --build $(RELEASE) -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(RELEASE) -j $(JOBS) --target squidge-orb
 	./$(RELEASE)/game/squidge-orb
+
+testbed: configure
+	cmake --build $(RELEASE) -j $(JOBS) --target sprymesh-testbed
+	./$(RELEASE)/testbed/sprymesh-testbed
 
 # Every test: a short bounded fuzzing run of each file loader, then the unit and
 # end-to-end suites built with AddressSanitizer and UndefinedBehaviorSanitizer (last,
