@@ -29,9 +29,9 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
     auto s = std::make_unique<Rope>();
     NewWorld(*s, 1024, 768, 6);
     // The rope starts straight out to the side and swings down.
-    s->rope = Chain(120, 100, 120 + 23 * 14, 100, 24, 1, 4, 1, 20, s->body);
+    s->rope = Chain(120, 160, 120 + 23 * 14, 160, 24, 1, 4, 1, 20, s->body);
     s->rope.front()->Freeze();
-    TMassPtr weight = TMass::Create(120 + 24 * 14, 100, 8, 16, 0.5f, 20);
+    TMassPtr weight = TMass::Create(120 + 24 * 14, 160, 8, 16, 0.5f, 20);
     TConstraint::Create(s->rope.back(), weight, 0, 1)->Assign(s->body);
     s->rope.push_back(weight);
     // The bridge: 21 links between two fixed ends, a little slack.
