@@ -50,7 +50,7 @@ for step in 1 2 3 4 5 6 7 8; do
     xdotool mousemove --window "$WIN" $((512 + 15 * step)) $((PICKED - 25 * step))
     sleep 0.05
 done
-sleep 0.6
+sleep 1.2
 xdotool mouseup 1
 wait_line '^drop: ' || fail "no drop line after the button went up"
 
