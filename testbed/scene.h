@@ -73,6 +73,9 @@ constexpr int FKey(int n) {
 sm::FloatArray Floats(std::vector<float> v);
 /// A new world of width x height with gravity 0.1 down, the view fitted to it.
 void NewWorld(Scene& scene, float width, float height, int iterations);
+/// Centres the scene's view on a box of width x height at the origin and zooms it to
+/// fit the window.
+void FitView(Scene& scene, float width, float height);
 /// Puts a lone mass into the simulation the way the library activates masses: a
 /// slack link to itself (which never pulls), assigned to body.
 void Activate(const sm::TMassPtr& mass, sm::TBody& body);

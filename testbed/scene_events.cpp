@@ -62,10 +62,10 @@ ObjectPtr ObjectAt(float x, float y) {
     return zone;
 }
 
-std::string Describe(const ObjectPtr& o) {
+// A chosen mass is named by the colour of its mark.
+std::string Describe(const ObjectPtr& o, const char* colour) {
     if (!o) return "the box";
-    if (auto m = std::dynamic_pointer_cast<TMass>(o))
-        return "mass " + std::to_string(m->GetIndex());
+    if (std::dynamic_pointer_cast<TMass>(o)) return std::string(colour) + " mass";
     if (auto z = std::dynamic_pointer_cast<TZone>(o)) return "zone " + z->GetName();
     return "object";
 }
@@ -85,7 +85,8 @@ void Draw(Scene& scene) {
     if (s.chosenSet[0]) Mark(s.chosen[0], 255, 220, 0);
     if (s.chosenSet[1]) Mark(s.chosen[1], 0, 220, 255);
     if (!s.chosenSet[0] || !s.chosenSet[1]) return;
-    std::string line = "Seek(" + Describe(s.chosen[0]) + ", " + Describe(s.chosen[1]) + "): ";
+    std::string line =
+        "Seek(" + Describe(s.chosen[0], "yellow") + ", " + Describe(s.chosen[1], "cyan") + "): ";
     ObjectPtr a = s.chosen[0], b = s.chosen[1];
     if (!a) std::swap(a, b);  // the box may only come second
     TColEventPtr e = a ? TColEvent::Seek(a, b) : nullptr;

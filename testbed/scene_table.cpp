@@ -27,14 +27,18 @@ FloatArray Floats(std::vector<float> v) {
 
 void NewWorld(Scene& scene, float width, float height, int iterations) {
     TPhysics::Create(width, height, 0.1f, 0, iterations);
+    FitView(scene, width, height);
+    scene.gridSize = 8;  // the library's default
+    scene.gridOn = false;
+}
+
+void FitView(Scene& scene, float width, float height) {
     // Before a window is open the view fits the testbed's usual window.
     const float w = GfxWidth() > 0 ? static_cast<float>(GfxWidth()) : 1024;
     const float h = GfxHeight() > 0 ? static_cast<float>(GfxHeight()) : 768;
     scene.viewX = width / 2;
     scene.viewY = height / 2;
     scene.viewZoom = std::min(w / width, h / height);
-    scene.gridSize = 8;  // the library's default
-    scene.gridOn = false;
 }
 
 void Activate(const TMassPtr& mass, TBody& body) {

@@ -267,7 +267,7 @@ void Testbed::Mouse() {
         if (dragged_) {
             pickX_ = dragged_->GetX();
             pickY_ = dragged_->GetY();
-            std::printf("pick: mass %d at (%.1f, %.1f)\n", dragged_->GetIndex(), pickX_, pickY_);
+            std::printf("pick: mass at (%.1f, %.1f)\n", pickX_, pickY_);
             std::fflush(stdout);
         }
     }
@@ -289,7 +289,7 @@ void Testbed::Mouse() {
 void Testbed::Drop() {
     const float x = dragged_->GetX(), y = dragged_->GetY();
     const float moved = std::hypot(x - pickX_, y - pickY_);
-    std::printf("drop: mass %d at (%.1f, %.1f) moved %.1f\n", dragged_->GetIndex(), x, y, moved);
+    std::printf("drop: mass at (%.1f, %.1f) moved %.1f\n", x, y, moved);
     std::fflush(stdout);
     dragged_.reset();
 }
