@@ -92,6 +92,10 @@ void DrawFrontViews(const Views& views, const std::vector<EventMark>& marks, con
         GfxSetAlpha(1);
     }
     if (views.masses) {
+        // Pixels per world unit: a mass less than a few pixels across is drawn as a
+        // square, which costs a fraction of an oval when thousands are on screen.
+        const float zoom = std::hypot(TPhysics::ScreenX(1, 0) - TPhysics::ScreenX(0, 0),
+                                      TPhysics::ScreenY(1, 0) - TPhysics::ScreenY(0, 0));
         TMass::ApplyToActive([&](const TMassPtr& m) {
             if (m.get() == dragged) {
                 GfxSetColor(255, 255, 0);
@@ -100,9 +104,11 @@ void DrawFrontViews(const Views& views, const std::vector<EventMark>& marks, con
             } else {
                 GfxSetColor(240, 140, 60);
             }
-            // Masses of radius 0 still show, as a dot.
-            if (m->GetRadius() > 0) return m->Draw();
-            return TPhysics::DrawRect(m->GetX() - 1.5f, m->GetY() - 1.5f, 3, 3);
+            const float r = m->GetRadius();
+            if (r * zoom >= 3) return m->Draw();
+            // At least a dot of three pixels, so that masses of radius 0 show too.
+            const float half = std::max(r, 1.5f / zoom);
+            return TPhysics::DrawRect(m->GetX() - half, m->GetY() - half, 2 * half, 2 * half);
         });
     }
     GfxSetColor(255, 255, 255);
