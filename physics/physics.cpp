@@ -1,7 +1,6 @@
 #include "physics.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "col_event.h"
