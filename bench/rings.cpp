@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "soft_rings.h"
+#include "state_hash.h"
 
 namespace {
 
@@ -73,14 +74,7 @@ int main(int argc, char** argv) {
     std::printf("sprymesh %s %d %d %.4f %.1f\n", grid ? "grid-on" : "grid-off", rings,
                 scene.MassCount(), median, 1000.0 / median);
     if (hash) {
-        uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits of the Verlet state
-        for (const sm::TMassPtr& m : scene.masses) {
-            for (float v : {m->posX, m->posY, m->oldPosX, m->oldPosY}) {
-                uint32_t bits;
-                std::memcpy(&bits, &v, sizeof bits);
-                h = (h ^ bits) * 1099511628211ull;
-            }
-        }
+        const uint64_t h = sm::scenes::StateHash(scene.masses);
         std::printf("hash %016llx\n", static_cast<unsigned long long>(h));
     }
     return 0;

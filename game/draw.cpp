@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "physics.h"
-
 namespace orb {
 
 int NextPow2(int n) {
@@ -20,42 +18,18 @@ void RadialTexCoord(float x, float y, float cx, float cy, float& u, float& v) {
     v = 0.5f + 0.5f * dy / d;
 }
 
-namespace {
-
-// The current rotation and scale as the host applies them to a primitive's points.
-struct Transform {
-    float ix, iy, jx, jy;
-};
-
-Transform CurrentTransform() {
-    float rot = sm::GfxGetRotation();
-    float sx, sy;
-    sm::GfxGetScale(sx, sy);
-    double c = sm::CosDeg(rot), s = sm::SinDeg(rot);
-    return {static_cast<float>(c * sx), static_cast<float>(-s * sy), static_cast<float>(s * sx),
-            static_cast<float>(c * sy)};
-}
-
-}  // namespace
-
 void DrawTexturedPoly(const std::vector<float>& verts, const sm::Image& image, int frame, int fan) {
     if (!image) return;
     double su = static_cast<double>(sm::GfxImageWidth(image)) / NextPow2(sm::GfxImageWidth(image));
     double sv =
         static_cast<double>(sm::GfxImageHeight(image)) / NextPow2(sm::GfxImageHeight(image));
-    float hx, hy, ox, oy;
-    sm::GfxGetHandle(hx, hy);
-    sm::GfxGetOrigin(ox, oy);
-    Transform t = CurrentTransform();
-
+    // Placed as the host places a polygon's points.
+    const sm::GfxTransform t = sm::GfxCurrentTransform(0, 0);
     int count = static_cast<int>(verts.size() / 4);
     std::vector<sm::GfxTexVertex> out(count);
     for (int k = 0; k < count; ++k) {
         const float* p = &verts[4 * k];
-        float u = p[0] + hx;
-        float v = p[1] + hy;
-        out[k].x = u * t.ix + v * t.iy + ox;
-        out[k].y = u * t.jx + v * t.jy + oy;
+        t.Apply(p[0], p[1], out[k].x, out[k].y);
         out[k].u = static_cast<float>(p[2] * su);
         out[k].v = static_cast<float>(p[3] * sv);
     }

@@ -76,12 +76,19 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-bool GameSetup() {
+bool SetupScreenAndWorld(int width, int height, int depth) {
+    screenW = width;
+    screenH = height;
+    halfW = screenW / 2;
+    halfH = screenH / 2;
+    screenDepth = depth;
+    if (!sm::GfxOpen(screenW, screenH, screenDepth, 60)) return false;
+    if (screenDepth != 0) sm::InputHideMouse();
+
     finished = 0;
     frameTime = 0;
     // The world reads the screen size, so it is made after the graphics are open.
     sm::PhysicsCreate(2048, 1024, 0.1f, 0, 2);
-
     level = std::make_shared<TLevel>();
     level->spawnX = 25;
     level->spawnY = 850;
@@ -89,7 +96,10 @@ bool GameSetup() {
     level->height = 1024;
     sm::TPhysics::SetBounds(0, 0, static_cast<float>(level->width),
                             static_cast<float>(level->height));
+    return true;
+}
 
+bool GameSetup() {
     blob = TBlob::Create(static_cast<float>(level->spawnX), static_cast<float>(level->spawnY));
 
     faceImage = sm::GfxLoadAnimImage(kFacesPath, 64, 64, 0, 5, 6);
@@ -206,21 +216,14 @@ GameResult GameRun(const GameOptions& options) {
         sm::GfxClose();
     }
 
-    screenW = choice.width;
-    screenH = choice.height;
-    halfW = screenW / 2;
-    halfH = screenH / 2;
-    screenDepth = choice.depth;
     if (choice.renderer == sm::RENDERER_OPENGL) {
         sm::GfxSelectRenderer(sm::RENDERER_OPENGL, sm::GFX_BACKBUFFER);
     }
-    if (!sm::GfxOpen(screenW, screenH, screenDepth, 60)) {
+    if (!SetupScreenAndWorld(choice.width, choice.height, choice.depth)) {
         result.exitCode = Fail("cannot open the graphics mode " + std::to_string(screenW) + "x" +
                                std::to_string(screenH) + " (no display?)");
         return result;
     }
-    if (screenDepth != 0) sm::InputHideMouse();
-
     if (!GameSetup()) {
         sm::PhysicsFree();
         sm::GfxClose();

@@ -63,9 +63,15 @@ GameResult GameRun(const GameOptions& options);
 /// for a refused command line, which prints one line saying why.
 int GameMain(int argc, char** argv);
 
-/// Builds the world, level, blob, images and course for a screen of w x h, as the
-/// start-up does after the graphics are open. False (with a line on stderr) when an
-/// image cannot be loaded.
+/// Opens the graphics in a mode of width x height (depth 0: a window; any other
+/// depth: full screen, the mouse pointer hidden), sets the screen globals to it, and
+/// makes a fresh world and the empty level the course is built in. The start-up, the
+/// tests and the tools all begin here. False when no display could be opened (the
+/// world is then not made).
+bool SetupScreenAndWorld(int width, int height, int depth);
+/// Adds the blob, its images and the course to the world SetupScreenAndWorld made,
+/// as the start-up does. False (with a line on stderr) when an image cannot be
+/// loaded.
 bool GameSetup();
 /// One frame of play: update, step, finish test, camera, drawing, HUD, present.
 void GameFrame();

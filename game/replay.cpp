@@ -21,24 +21,40 @@ uint32_t Crc(uint32_t crc, const uint8_t* p, size_t n) {
     return static_cast<uint32_t>(::crc32(crc, p, static_cast<uInt>(n)));
 }
 
-void PutInt(std::vector<uint8_t>& out, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
-
-int32_t GetInt(const uint8_t* p) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
-
 uint8_t Clamp8(int v) {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
-void PutRecord(std::vector<uint8_t>& out, const ReplayFrame& f) {
-    PutInt(out, f.clock);
-    out.insert(out.end(), {f.down, f.hitUp, f.hitSpace, f.hitEscape, f.hitMouse, 0, 0, 0});
+// Every part of the file goes through the stream layer's little-endian writer and
+// reader; the writer's file takes finished bytes, since each record is flushed (and
+// the whole synced) as it is written.
+
+void PutHeader(sm::LEStream& out, int version, int mode, int renderer) {
+    out.WriteBytes(kMagic, 4);
+    out.WriteInt(version);
+    out.WriteInt(mode);
+    out.WriteInt(renderer);
+}
+
+void PutRecord(sm::LEStream& out, const ReplayFrame& f) {
+    out.WriteInt(f.clock);
+    const uint8_t rest[8] = {f.down, f.hitUp, f.hitSpace, f.hitEscape, f.hitMouse, 0, 0, 0};
+    out.WriteBytes(rest, sizeof rest);
+}
+
+void PutEnd(sm::LEStream& out, int32_t frames, uint32_t crc) {
+    out.WriteBytes(kEndMagic, 4);
+    out.WriteInt(frames);
+    out.WriteInt(static_cast<int32_t>(crc));
+}
+
+/// What put writes, as bytes.
+template <class Put>
+std::vector<uint8_t> Encoded(const Put& put) {
+    auto mem = std::make_shared<sm::MemoryStream>();
+    sm::LEStream out(mem);
+    put(out);
+    return mem->Bytes();
 }
 
 }  // namespace
@@ -72,31 +88,26 @@ sm::InputState ReplayInput(const ReplayFrame& f) {
 
 namespace {
 
-std::vector<uint8_t> EncodeHeaderAndFrames(const Replay& r, int version) {
-    std::vector<uint8_t> out(kMagic, kMagic + 4);
-    PutInt(out, version);
-    PutInt(out, r.mode);
-    PutInt(out, r.renderer);
+std::vector<uint8_t> Encode(const Replay& r, int version) {
+    auto mem = std::make_shared<sm::MemoryStream>();
+    sm::LEStream out(mem);
+    PutHeader(out, version, r.mode, r.renderer);
     for (const ReplayFrame& f : r.frames) PutRecord(out, f);
-    return out;
-}
-
-void PutEnd(std::vector<uint8_t>& out, int32_t frames, uint32_t crc) {
-    out.insert(out.end(), kEndMagic, kEndMagic + 4);
-    PutInt(out, frames);
-    PutInt(out, static_cast<int32_t>(crc));
+    if (version >= 2) {
+        const std::vector<uint8_t>& bytes = mem->Bytes();
+        PutEnd(out, static_cast<int32_t>(r.frames.size()), Crc(0, bytes.data(), bytes.size()));
+    }
+    return mem->Bytes();
 }
 
 }  // namespace
 
 std::vector<uint8_t> ReplayEncode(const Replay& r) {
-    std::vector<uint8_t> out = EncodeHeaderAndFrames(r, kReplayVersion);
-    PutEnd(out, static_cast<int32_t>(r.frames.size()), Crc(0, out.data(), out.size()));
-    return out;
+    return Encode(r, kReplayVersion);
 }
 
 std::vector<uint8_t> ReplayEncodeVersion1(const Replay& r) {
-    return EncodeHeaderAndFrames(r, 1);
+    return Encode(r, 1);
 }
 
 namespace {
@@ -114,28 +125,47 @@ std::string Truncated(size_t stray) {
 constexpr uint64_t kMaxBytes =
     kReplayHeaderSize + uint64_t(kReplayMaxFrames) * kReplayRecordSize + kReplayEndSize;
 
-/// The version of a header, or 0 with a message.
-int CheckHeader(const uint8_t* head, size_t size, std::string& error) {
-    if (size < size_t(kReplayHeaderSize) || std::memcmp(head, kMagic, 4) != 0) {
+struct Header {
+    int32_t version = 0, mode = 0, renderer = 0;
+};
+
+/// Reads a header; false with a message when it is no replay's or of a version not
+/// read here (its mode and renderer are the decoder's to check).
+bool ReadHeader(sm::LEStream& in, Header& h, std::string& error) {
+    char magic[4];
+    try {
+        in.ReadBytes(magic, sizeof magic);
+        h.version = in.ReadInt();
+        h.mode = in.ReadInt();
+        h.renderer = in.ReadInt();
+    } catch (const sm::StreamError&) {
         error = "not a replay file (no SQRP header)";
-        return 0;
+        return false;
     }
-    const int version = GetInt(&head[4]);
-    if (version != 1 && version != kReplayVersion) {
-        error = "unsupported replay version " + std::to_string(version);
-        return 0;
+    if (std::memcmp(magic, kMagic, 4) != 0) {
+        error = "not a replay file (no SQRP header)";
+        return false;
     }
-    return version;
+    if (h.version != 1 && h.version != kReplayVersion) {
+        error = "unsupported replay version " + std::to_string(h.version);
+        return false;
+    }
+    return true;
 }
 
-/// Decodes a whole file. Every fault is named: the header, a cut (in a record or on
-/// a record's boundary), a wrong count, a changed byte, a bad record.
-bool Decode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) {
-    const int version = CheckHeader(bytes.data(), bytes.size(), error);
-    if (!version) return false;
+/// Decodes a whole file held in memory. Every fault is named: the header, a cut (in a
+/// record or on a record's boundary), a wrong count, a changed byte, a bad record.
+/// Sizes are checked before anything past the header is read, so no read fails.
+bool Decode(const std::shared_ptr<sm::MemoryStream>& mem, Replay& out, std::string& error) {
+    const std::vector<uint8_t>& bytes = mem->Bytes();
+    mem->Seek(0);
+    sm::LEStream in(mem);
+    Header head;
+    if (!ReadHeader(in, head, error)) return false;
+    const int version = head.version;
     Replay r;
-    r.mode = GetInt(&bytes[8]);
-    r.renderer = GetInt(&bytes[12]);
+    r.mode = head.mode;
+    r.renderer = head.renderer;
     if (r.mode < 1 || r.mode > 4) {
         error = "bad graphics mode " + std::to_string(r.mode) + " in replay header";
         return false;
@@ -151,23 +181,28 @@ bool Decode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) 
     }
     size_t records = body / kReplayRecordSize;
     if (version >= 2) {
-        const uint8_t* end = bytes.data() + bytes.size() - kReplayEndSize;
-        if (records == 0 || std::memcmp(end, kEndMagic, 4) != 0) {
+        char endMagic[4] = {};
+        if (records > 0) {
+            mem->Seek(bytes.size() - kReplayEndSize);
+            in.ReadBytes(endMagic, sizeof endMagic);
+        }
+        if (records == 0 || std::memcmp(endMagic, kEndMagic, 4) != 0) {
             error = "replay file cut short (no end record)";
             return false;
         }
         --records;
-        const int32_t counted = GetInt(end + 4);
+        const int32_t counted = in.ReadInt();
         if (counted < 0 || size_t(counted) != records) {
             error = "replay end record counts " + std::to_string(counted) +
                     " frames, the file holds " + std::to_string(records);
             return false;
         }
-        const uint32_t crc = static_cast<uint32_t>(GetInt(end + 8));
+        const uint32_t crc = static_cast<uint32_t>(in.ReadInt());
         if (Crc(0, bytes.data(), bytes.size() - kReplayEndSize) != crc) {
             error = "replay file damaged (checksum mismatch)";
             return false;
         }
+        mem->Seek(kReplayHeaderSize);
     }
     if (records > kReplayMaxFrames) {
         error = TooLong();
@@ -175,15 +210,16 @@ bool Decode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) 
     }
     r.frames.reserve(records);
     for (size_t k = 0; k < records; ++k) {
-        const uint8_t* p = &bytes[kReplayHeaderSize + k * kReplayRecordSize];
         ReplayFrame f;
-        f.clock = GetInt(p);
-        f.down = p[4];
-        f.hitUp = p[5];
-        f.hitSpace = p[6];
-        f.hitEscape = p[7];
-        f.hitMouse = p[8];
-        if ((f.down & ~0x0F) != 0 || p[9] != 0 || p[10] != 0 || p[11] != 0) {
+        f.clock = in.ReadInt();
+        uint8_t rest[8];
+        in.ReadBytes(rest, sizeof rest);
+        f.down = rest[0];
+        f.hitUp = rest[1];
+        f.hitSpace = rest[2];
+        f.hitEscape = rest[3];
+        f.hitMouse = rest[4];
+        if ((f.down & ~0x0F) != 0 || rest[5] != 0 || rest[6] != 0 || rest[7] != 0) {
             error = "bad frame record " + std::to_string(k);
             return false;
         }
@@ -196,20 +232,24 @@ bool Decode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) 
 /// Reads the header, refusing what is no replay before anything else is read, then
 /// the rest up to the largest replay (one byte more tells a longer one).
 bool ReadStream(sm::Stream& in, Replay& out, std::string& error) {
-    std::vector<uint8_t> bytes(kReplayHeaderSize);
-    bytes.resize(in.Read(bytes.data(), bytes.size()));
-    if (!CheckHeader(bytes.data(), bytes.size(), error)) return false;
+    auto mem = std::make_shared<sm::MemoryStream>();
+    sm::LEStream bytes(mem);
     uint8_t chunk[64 * 1024];
+    bytes.WriteBytes(chunk, in.Read(chunk, kReplayHeaderSize));
+    mem->Seek(0);
+    Header head;
+    if (!ReadHeader(bytes, head, error)) return false;
+    // The header read leaves the position at the end: the rest is appended there.
     for (;;) {
         const size_t got = in.Read(chunk, sizeof chunk);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > kMaxBytes) {
+        bytes.WriteBytes(chunk, got);
+        if (mem->Bytes().size() > kMaxBytes) {
             error = TooLong();
             return false;
         }
         if (got < sizeof chunk) break;
     }
-    return Decode(bytes, out, error);
+    return Decode(mem, out, error);
 }
 
 // What a path names is checked before it is read: a device or a FIFO would never
@@ -233,9 +273,9 @@ bool ReadFile(const std::string& path, Replay& out, std::string& error) {
     bool ok;
     if (uint64_t(st.st_size) > kMaxBytes) {
         // Refused by its size, unread, unless it is no replay at all.
-        uint8_t head[kReplayHeaderSize];
-        const size_t got = in->Read(head, sizeof head);
-        ok = CheckHeader(head, got, why) != 0;
+        sm::LEStream le(in);
+        Header head;
+        ok = ReadHeader(le, head, why);
         if (ok) {
             why = TooLong();
             ok = false;
@@ -251,7 +291,7 @@ bool ReadFile(const std::string& path, Replay& out, std::string& error) {
 }  // namespace
 
 bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& error) {
-    return Decode(bytes, out, error);
+    return Decode(std::make_shared<sm::MemoryStream>(bytes), out, error);
 }
 
 bool ReplayRead(const sm::StreamSource& source, Replay& out, std::string& error) {
@@ -305,18 +345,13 @@ bool ReplayWriter::Open(const std::string& path) {
 }
 
 bool ReplayWriter::Begin(int mode, int renderer) {
-    Replay header;
-    header.mode = mode;
-    header.renderer = renderer;
     crc_ = Crc(0, nullptr, 0);
     frames_ = 0;
-    return Put(EncodeHeaderAndFrames(header, kReplayVersion));
+    return Put(Encoded([&](sm::LEStream& out) { PutHeader(out, kReplayVersion, mode, renderer); }));
 }
 
 bool ReplayWriter::Write(const ReplayFrame& frame) {
-    std::vector<uint8_t> bytes;
-    PutRecord(bytes, frame);
-    if (!Put(bytes)) return false;
+    if (!Put(Encoded([&](sm::LEStream& out) { PutRecord(out, frame); }))) return false;
     ++frames_;
     return true;
 }
@@ -332,9 +367,7 @@ bool ReplayWriter::Put(const std::vector<uint8_t>& bytes) {
 
 bool ReplayWriter::Close() {
     if (!file_) return false;
-    std::vector<uint8_t> end;
-    PutEnd(end, frames_, crc_);
-    if (!Put(end)) return false;
+    if (!Put(Encoded([&](sm::LEStream& out) { PutEnd(out, frames_, crc_); }))) return false;
     if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) return Fail(std::strerror(errno));
     int closed = std::fclose(file_);
     file_ = nullptr;

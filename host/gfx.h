@@ -65,6 +65,26 @@ void GfxFlip(int sync);
 Pixmap GfxGrabScreen();
 
 // --- State -----------------------------------------------------------------
+/// How a primitive's local points become screen points (see the top of this file):
+/// the handle is added, the sum turned and scaled, then placed and moved by the
+/// origin.
+struct GfxTransform {
+    float ix, iy, jx, jy;  // rotation times scale
+    float hx, hy;          // added to every local point
+    float px, py;          // placement
+    float ox, oy;          // origin (0 for the explicit forms)
+
+    void Apply(float lx, float ly, float& sx, float& sy) const {
+        float u = lx + hx, v = ly + hy;
+        sx = u * ix + v * iy + px + ox;
+        sy = u * jx + v * jy + py + oy;
+    }
+};
+
+/// The transform the primitives use for one placed at (x, y) under the current
+/// drawing state (handle, rotation, scale, origin).
+GfxTransform GfxCurrentTransform(float x, float y);
+
 /// Every value of the drawing state, with its default.
 struct GfxState {
     int r = 255, g = 255, b = 255;

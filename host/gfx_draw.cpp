@@ -1,33 +1,22 @@
 // Primitives: every local point is moved by the handle, turned and scaled, and
-// placed, here and only here; backends get finished screen geometry.
+// placed by one transform (GfxTransform), made here; backends get finished screen
+// geometry.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "backend.h"
+#include "deg_trig.h"
 
 namespace sm {
 namespace {
 
-struct Xform {
-    float ix, iy, jx, jy;  // rotation times scale
-    float hx, hy;          // added to every local point
-    float px, py;          // placement
-    float ox, oy;          // origin (0 for the explicit forms)
-
-    void Apply(float lx, float ly, float& sx, float& sy) const {
-        float u = lx + hx, v = ly + hy;
-        sx = u * ix + v * iy + px + ox;
-        sy = u * jx + v * jy + py + oy;
-    }
-};
-
-Xform MakeXform(float hx, float hy, float px, float py, bool withOrigin) {
+GfxTransform MakeTransform(float hx, float hy, float px, float py, bool withOrigin) {
     float sx, sy;
     GfxGetScale(sx, sy);
     double rot = GfxGetRotation();
-    double c = HostCosDeg(rot), s = HostSinDeg(rot);
-    Xform t;
+    double c = CosDegQuarterExact(rot), s = SinDegQuarterExact(rot);
+    GfxTransform t;
     t.ix = static_cast<float>(c * sx);
     t.iy = static_cast<float>(-s * sy);
     t.jx = static_cast<float>(s * sx);
@@ -39,12 +28,6 @@ Xform MakeXform(float hx, float hy, float px, float py, bool withOrigin) {
     t.ox = t.oy = 0;
     if (withOrigin) GfxGetOrigin(t.ox, t.oy);
     return t;
-}
-
-Xform CurrentXform(float px, float py) {
-    float hx, hy;
-    GfxGetHandle(hx, hy);
-    return MakeXform(hx, hy, px, py, true);
 }
 
 // Scratch buffers reused by every primitive so that drawing does not allocate.
@@ -69,7 +52,7 @@ void Submit(GfxBackend& backend, GfxPrim& p, bool withVerts) {
 }
 
 // The local box (0,0)-(w,h) as four screen corners.
-void BoxCorners(const Xform& t, float w, float h) {
+void BoxCorners(const GfxTransform& t, float w, float h) {
     const float local[8] = {0, 0, w, 0, w, h, 0, h};
     points.resize(8);
     for (int i = 0; i < 4; ++i)
@@ -140,7 +123,7 @@ void Triangulate(const float* p, int n, std::vector<GfxTexVertex>& out) {
     }
 }
 
-void DrawLineWith(const Xform& t, float x1, float y1, float x2, float y2) {
+void DrawLineWith(const GfxTransform& t, float x1, float y1, float x2, float y2) {
     GfxBackend* backend = ActiveBackend();
     if (!backend) return;
     points.resize(4);
@@ -154,7 +137,7 @@ void DrawLineWith(const Xform& t, float x1, float y1, float x2, float y2) {
     Submit(*backend, p, true);
 }
 
-void DrawPolyWith(const Xform& t, const float* xy, int count) {
+void DrawPolyWith(const GfxTransform& t, const float* xy, int count) {
     GfxBackend* backend = ActiveBackend();
     if (!backend || !xy || count < 6 || count % 2 != 0) return;
     points.resize(count);
@@ -167,18 +150,24 @@ void DrawPolyWith(const Xform& t, const float* xy, int count) {
 
 }  // namespace
 
+GfxTransform GfxCurrentTransform(float x, float y) {
+    float hx, hy;
+    GfxGetHandle(hx, hy);
+    return MakeTransform(hx, hy, x, y, true);
+}
+
 void GfxDrawLine(float x1, float y1, float x2, float y2) {
-    DrawLineWith(CurrentXform(x1, y1), 0, 0, x2 - x1, y2 - y1);
+    DrawLineWith(GfxCurrentTransform(x1, y1), 0, 0, x2 - x1, y2 - y1);
 }
 
 void GfxDrawLineAt(float x1, float y1, float x2, float y2, float hx, float hy, float x, float y) {
-    DrawLineWith(MakeXform(hx, hy, x, y, false), x1, y1, x2, y2);
+    DrawLineWith(MakeTransform(hx, hy, x, y, false), x1, y1, x2, y2);
 }
 
 void GfxDrawRect(float x, float y, float w, float h) {
     GfxBackend* backend = ActiveBackend();
     if (!backend) return;
-    BoxCorners(CurrentXform(x, y), w, h);
+    BoxCorners(GfxCurrentTransform(x, y), w, h);
     GfxPrim p = MakePrim(GfxPrimKind::Rect);
     p.mesh = GfxMesh::Fan;
     CornersToFan(0, 0);
@@ -188,7 +177,7 @@ void GfxDrawRect(float x, float y, float w, float h) {
 void GfxDrawOval(float x, float y, float w, float h) {
     GfxBackend* backend = ActiveBackend();
     if (!backend) return;
-    Xform t = CurrentXform(x, y);
+    GfxTransform t = GfxCurrentTransform(x, y);
     BoxCorners(t, w, h);
     GfxPrim p = MakePrim(GfxPrimKind::Oval);
     p.mesh = GfxMesh::Fan;
@@ -204,8 +193,8 @@ void GfxDrawOval(float x, float y, float w, float h) {
         t.Apply(rx, ry, verts[0].x, verts[0].y);
         for (int i = 0; i <= segments; ++i) {
             double a = 360.0 * (i % segments) / segments;
-            float lx = rx + rx * static_cast<float>(HostCosDeg(a));
-            float ly = ry + ry * static_cast<float>(HostSinDeg(a));
+            float lx = rx + rx * static_cast<float>(CosDegQuarterExact(a));
+            float ly = ry + ry * static_cast<float>(SinDegQuarterExact(a));
             GfxTexVertex& v = verts[i + 1];
             t.Apply(lx, ly, v.x, v.y);
             v.u = v.v = 0;
@@ -215,7 +204,7 @@ void GfxDrawOval(float x, float y, float w, float h) {
 }
 
 void GfxDrawPoly(const float* xy, int count) {
-    DrawPolyWith(CurrentXform(0, 0), xy, count);
+    DrawPolyWith(GfxCurrentTransform(0, 0), xy, count);
 }
 
 void GfxDrawPoly(const std::vector<float>& xy) {
@@ -223,13 +212,13 @@ void GfxDrawPoly(const std::vector<float>& xy) {
 }
 
 void GfxDrawPolyAt(const float* xy, int count, float hx, float hy, float x, float y) {
-    DrawPolyWith(MakeXform(hx, hy, x, y, false), xy, count);
+    DrawPolyWith(MakeTransform(hx, hy, x, y, false), xy, count);
 }
 
 void GfxDrawText(const std::string& text, float x, float y) {
     GfxBackend* backend = ActiveBackend();
     if (!backend || text.empty()) return;
-    Xform t = CurrentXform(x, y);
+    GfxTransform t = GfxCurrentTransform(x, y);
     BoxCorners(t, static_cast<float>(kGlyphW * text.size()), kGlyphH);
     GfxPrim p = MakePrim(GfxPrimKind::Text);
     p.text = &text;
@@ -265,7 +254,7 @@ void GfxDrawImage(const Image& image, float x, float y, int frame) {
     GfxBackend* backend = ActiveBackend();
     if (!backend || !image || frame < 0 || frame >= static_cast<int>(image->frames.size())) return;
     // The image's own handle replaces the drawing handle, with the opposite sign.
-    Xform t = MakeXform(-image->handleX, -image->handleY, x, y, true);
+    GfxTransform t = MakeTransform(-image->handleX, -image->handleY, x, y, true);
     BoxCorners(t, static_cast<float>(image->width), static_cast<float>(image->height));
     GfxPrim p = MakePrim(GfxPrimKind::Image);
     p.image = image.get();

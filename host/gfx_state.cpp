@@ -1,6 +1,5 @@
 // The drawing state, kept once for every backend.
 #include <algorithm>
-#include <cmath>
 
 #include "backend.h"
 
@@ -113,21 +112,6 @@ GfxPaint CurrentPaint() {
     p.lineWidth = state.lineWidth;
     p.rotation = state.rotation;
     return p;
-}
-
-// Whole quarter turns come out exact, so an unrotated or right-angled primitive
-// lands on the same pixels as an axis-aligned one.
-double HostSinDeg(double degrees) {
-    double turn = std::fmod(degrees, 360.0);
-    if (turn < 0) turn += 360.0;
-    if (turn == 0) return 0;
-    if (turn == 90) return 1;
-    if (turn == 180) return 0;
-    if (turn == 270) return -1;
-    return std::sin(turn * (M_PI / 180.0));
-}
-double HostCosDeg(double degrees) {
-    return HostSinDeg(degrees + 90.0);
 }
 
 int NextPow2Side(int n) {

@@ -1,6 +1,8 @@
 #pragma once
-/// The host services: drawing, input, clock, hooks, streams, files, PNG.
+/// The host services: drawing, input, clock, hooks, streams, files, PNG, degree
+/// trigonometry.
 #include "clock.h"
+#include "deg_trig.h"
 #include "file.h"
 #include "gfx.h"
 #include "hook.h"

@@ -1,7 +1,6 @@
 #include "physics.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "col_event.h"
@@ -31,9 +30,6 @@ struct TablesGoneMark {
     ~TablesGoneMark() { tablesGone = true; }
 } tablesGoneMark;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
-
 uint64_t lastGeneration = 0;
 
 /// Swaps fresh tables in before the old ones are dropped, so objects discarded with
@@ -61,16 +57,6 @@ void LibraryStart() {
     started = true;
     HostStart();  // does nothing when the program has started the host itself
     ColEventStart();
-}
-
-double SinDeg(double degrees) {
-    return std::sin(degrees * kDegToRad);
-}
-double CosDeg(double degrees) {
-    return std::cos(degrees * kDegToRad);
-}
-double Atan2Deg(double y, double x) {
-    return std::atan2(y, x) / kDegToRad;
 }
 
 TPhysicsPtr TPhysics::Create(float width, float height, float gravityY, float gravityX,

@@ -130,9 +130,4 @@ int TakeAutoColGroup();
 /// calls do nothing.
 void LibraryStart();
 
-/// Degree trigonometry, computed in double precision.
-double SinDeg(double degrees);
-double CosDeg(double degrees);
-double Atan2Deg(double y, double x);
-
 }  // namespace sm

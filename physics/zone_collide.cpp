@@ -1,3 +1,23 @@
+// Masses against zones: the contact of one mass with one zone, and the default
+// response to it.
+//
+// Collide asks the zone's quadtree first: a mass whose bounding square meets none of
+// its cells is passed by without the exact test. The exact test finds the outline
+// point nearest the mass's centre (a line's edges left open, every other style's
+// outline closed back to vertex 0), decides from the style, and for a filled zone or
+// a hole from whether the centre lies inside the polygon, which way the mass must go
+// (away from the outline on the open side, towards and across it from inside the
+// solid) and how deep it is. A contact of positive depth goes to the zone's response
+// (the caller's own, or ColDefault), and the collision event is raised afterwards at
+// the outline point.
+//
+// ColDefault pushes the mass out along the normal, then takes the velocity along the
+// surface off, by no more than the friction limit. It finds the part of the velocity
+// along the normal from angles: the speed times the cosine of the difference of the
+// two directions, each an atan2 in degrees, in double precision. A dot product would
+// be simpler and mathematically the same, but it gives other bits; the angle form is
+// the model's defined arithmetic, and every stored result with zones in it (the
+// scene hashes, the game's replay hash) depends on its exact bits. Keep it.
 #include <cmath>
 
 #include "col_event.h"

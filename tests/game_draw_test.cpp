@@ -74,6 +74,16 @@ TEST_F(GameDrawPrims, TexturedPolyTransformsVerticesAndScalesTexCoords) {
             EXPECT_FLOAT_EQ(p.pts[4 * k + 2], verts[4 * k + 2] * (100.0 / 128));
             EXPECT_FLOAT_EQ(p.pts[4 * k + 3], verts[4 * k + 3] * (50.0 / 64));
         }
+        // The very points the host gives a polygon of the same corners.
+        const std::vector<float> corners = {10, 20, 30, 20, 30, 40, 10, 40};
+        sm::GfxDrawPoly(corners);
+        auto polys = PrimsOf(PrimKind::Poly);
+        ASSERT_EQ(polys.size(), 1u);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(p.pts[4 * k], polys[0].pts[2 * k]) << "rot " << s.rot << " vertex " << k;
+            EXPECT_EQ(p.pts[4 * k + 1], polys[0].pts[2 * k + 1])
+                << "rot " << s.rot << " vertex " << k;
+        }
     }
     // A square power-of-two image keeps its coordinates; strip mode is passed on.
     sm::GfxResetState();

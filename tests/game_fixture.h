@@ -18,20 +18,12 @@ protected:
     void SetUp() override {
         sm::HostStart(sm::HOST_BACKEND_HEADLESS);
         sm::LibraryStart();
-        ASSERT_TRUE(sm::GfxOpen(800, 600, 0, 60));
+        ASSERT_TRUE(orb::SetupScreenAndWorld(800, 600, 0));
         sm::GfxResetState();
         sm::InputSetExternal(false);
         sm::InputLoad(sm::InputState{});
         sm::ClockClearOverride();
         sm::headless::SetClock(0);
-        orb::screenW = 800, orb::screenH = 600, orb::halfW = 400, orb::halfH = 300;
-        orb::screenDepth = 0;
-        orb::finished = 0;
-        sm::TPhysics::Create(2048, 1024, 0.1f, 0, 2);
-        orb::level = std::make_shared<orb::TLevel>();
-        orb::level->width = 2048, orb::level->height = 1024;
-        orb::level->spawnX = 25, orb::level->spawnY = 850;
-        sm::TPhysics::SetBounds(0, 0, 2048, 1024);
         sm::headless::ClearPrims();
     }
 

@@ -8,6 +8,7 @@
 
 #include "game_fixture.h"
 #include "replay.h"
+#include "state_hash.h"
 
 namespace {
 
@@ -150,24 +151,9 @@ namespace {
 
 const std::string kFinishReplay = "tests/replays/finish.replay";
 
-// FNV-1a over the bits of every active mass's position, in slot order.
+// Every active mass's position, in slot order.
 uint64_t HashMasses() {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        for (int i = 0; i < 4; ++i) {
-            h ^= (u >> (8 * i)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    };
-    for (int i = 0; i < sm::masses.count; ++i) {
-        if (const auto& m = sm::masses.items[i]) {
-            mix(m->posX);
-            mix(m->posY);
-        }
-    }
-    return h;
+    return sm::scenes::StateHash(sm::scenes::ActiveMasses(), sm::scenes::StateHashForm::Positions);
 }
 
 orb::GameOptions Headless(int frames) {

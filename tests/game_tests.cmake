@@ -16,6 +16,7 @@ if(SPRYMESH_BUILD_GAME)
     sprymesh_test(game_${area}_tests unit game_${area}_test.cpp)
     target_link_libraries(game_${area}_tests PRIVATE squidge_game)
   endforeach()
+  target_link_libraries(game_replay_tests PRIVATE sprymesh_scenes)
 
   game_e2e(game_e2e_play play.sh 120 RUN_SERIAL TRUE)
   game_e2e(game_e2e_default_mode default_mode.sh 120 RUN_SERIAL TRUE)

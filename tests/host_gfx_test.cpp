@@ -150,6 +150,29 @@ TEST_F(Gfx, RectCornersFollowHandleRotationScaleAndOrigin) {
     }
 }
 
+// The plain variant is the radian functions to the bit (the simulation's results
+// rest on it); the drawing variant snaps whole quarter turns and is otherwise the
+// same to rounding.
+TEST(DegTrig, PlainIsTheRadianFunctionsAndQuarterExactSnapsQuarterTurns) {
+    const double toRad = M_PI / 180;
+    for (double a = -720; a <= 720; a += 7.5) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(SinDeg(a), std::sin(a * toRad));
+        EXPECT_EQ(CosDeg(a), std::cos(a * toRad));
+        EXPECT_NEAR(std::remainder(Atan2Deg(SinDeg(a), CosDeg(a)) - a, 360.0), 0, 1e-9);
+        const bool quarter = std::fmod(a, 90.0) == 0;
+        const double s = SinDegQuarterExact(a), c = CosDegQuarterExact(a);
+        if (quarter) {
+            EXPECT_EQ(std::fabs(s) + std::fabs(c), 1.0);
+            EXPECT_EQ(s, std::round(SinDeg(a)));
+            EXPECT_EQ(c, std::round(CosDeg(a)));
+        }
+        EXPECT_NEAR(s, SinDeg(a), 1e-12);
+        EXPECT_NEAR(c, CosDeg(a), 1e-12);
+    }
+    EXPECT_NE(CosDeg(90), 0.0) << "only the drawing variant snaps";
+}
+
 TEST_F(Gfx, RotationBy45DegreesTurnsAboutTheHandle) {
     GfxSetRotation(45);
     GfxSetHandle(5, 0);

@@ -12,21 +12,12 @@
 
 #include "physics_internal.h"
 #include "soft_rings.h"
+#include "state_hash.h"
 
 namespace sm::testing {
 namespace {
 
-uint64_t HashMasses(const std::vector<TMassPtr>& ms) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits of every field
-    for (const TMassPtr& m : ms) {
-        for (float v : {m->posX, m->posY, m->oldPosX, m->oldPosY}) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
-        }
-    }
-    return h;
-}
+using scenes::StateHash;
 
 TEST(SoftRingScene, LayoutFollowsTheLattice) {
     HostStart(HOST_BACKEND_HEADLESS);
@@ -75,7 +66,7 @@ TEST(SoftRingScene, PileSettlesInsideTheBoxAndRepeatsBitForBit) {
                 ASSERT_LT(con->GetStress(), 3.0f);
             }
         }
-        EXPECT_EQ(HashMasses(s.masses), c.hash) << std::hex << HashMasses(s.masses);
+        EXPECT_EQ(StateHash(s.masses), c.hash) << std::hex << StateHash(s.masses);
         TPhysics::Free();
     }
 }
@@ -144,7 +135,7 @@ Outcome RunScene(int rings, bool grid, int steps, Way way, Twist twist) {
         s.Step();
     }
     if (hooked) HookRemove(TColEvent::HookId(), hook);
-    Outcome out{HashMasses(s.masses), {}, {}};
+    Outcome out{StateHash(s.masses), {}, {}};
     for (int k = 0; k < s.MassCount(); ++k) {
         if (!std::isfinite(s.masses[k]->posX) || !std::isfinite(s.masses[k]->posY)) {
             out.lost.push_back(k);

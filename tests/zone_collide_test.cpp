@@ -2,6 +2,7 @@
 // response with friction, the event after the response, and the tree gate.
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "zone_fixture.h"
 
@@ -181,6 +182,31 @@ TEST_F(ZoneCollideTest, TheTreeGatesTheExactTest) {
     EXPECT_FALSE(Probe(z, 50, 50));
     z->CalcQuadTree(5);
     EXPECT_TRUE(Probe(z, 50, 50));
+}
+
+TEST_F(ZoneCollideTest, TheTreeLosesNoContactOfTheRain) {
+    // A deep tree only saves work: every drop of the shared rain meets the same zones
+    // with the same normal and depth as through the bounding box alone.
+    using Hit = std::tuple<size_t, size_t, float, float, float>;  // zone, drop, nx, ny, depth
+    for (auto ground : {scenes::ZoneRain::Ground::Course, scenes::ZoneRain::Ground::Terrain}) {
+        std::vector<Hit> hits[2];
+        for (int deep = 0; deep < 2; ++deep) {
+            scenes::ZoneRain rain(ground, deep ? 6 : 1, 2000);
+            for (size_t z = 0; z < rain.zones.size(); ++z) {
+                size_t d = 0;
+                rain.zones[z]->OverrideCollision(
+                    [&](TZone&, TMass&, float nx, float ny, float depth) {
+                        hits[deep].emplace_back(z, d, nx, ny, depth);
+                        return 0;
+                    });
+                for (d = 0; d < rain.drops.size(); ++d) rain.zones[z]->Collide(*rain.drops[d]);
+            }
+            TColEvent::Flush();
+        }
+        SCOPED_TRACE(ground == scenes::ZoneRain::Ground::Course ? "course" : "terrain");
+        EXPECT_GT(hits[0].size(), 10u);
+        EXPECT_EQ(hits[0], hits[1]);
+    }
 }
 
 TEST_F(ZoneCollideTest, TheStepSkipsSharedAndZeroGroups) {

@@ -9,12 +9,11 @@
 
 #include "backend/headless/headless.h"
 #include "sprymesh.h"
+#include "zone_rain.h"
 
 namespace sm::zonetest {
 
-inline FloatArray Floats(std::vector<float> v) {
-    return std::make_shared<std::vector<float>>(std::move(v));
-}
+using scenes::Floats;
 
 /// A polygon with its vertices in the opposite order.
 inline std::vector<float> Reversed(const std::vector<float>& poly) {

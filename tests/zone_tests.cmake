@@ -5,3 +5,4 @@ sprymesh_test(zone_tests unit
   zone_collide_test.cpp
   zone_file_test.cpp
 )
+target_link_libraries(zone_tests PRIVATE sprymesh_scenes)

@@ -55,13 +55,7 @@ struct Sim {
     void Start() {
         sm::HostStart(sm::HOST_BACKEND_HEADLESS);
         sm::LibraryStart();
-        sm::GfxOpen(800, 600, 0, 60);
-        orb::screenW = 800;
-        orb::screenH = 600;
-        orb::halfW = 400;
-        orb::halfH = 300;
-        orb::screenDepth = 0;
-        if (!orb::GameSetup()) std::exit(1);
+        if (!orb::SetupScreenAndWorld(800, 600, 0) || !orb::GameSetup()) std::exit(1);
         sm::InputSetExternal(true);
         frame = 0;
     }

@@ -1,9 +1,10 @@
 #pragma once
-// The built-in course as data: the lifts' parameters and the scenery polygons, in
-// the order of their creation. Shared with the zone benchmark.
+// The game's built-in course as data: the lifts' parameters and the scenery
+// polygons, in the order the game creates them. The game builds its level from it;
+// the zone rain falls on it.
 #include <vector>
 
-namespace orb {
+namespace sm::scenes {
 
 struct LiftDef {
     float h, x, y, rate, range;
@@ -36,4 +37,4 @@ inline const std::vector<std::vector<float>> kScenery = {
     {175, 325, 575, 125, 710, 125, 710, 325, 400, 325, 400, 550, 175, 437.5f},
 };
 
-}  // namespace orb
+}  // namespace sm::scenes
