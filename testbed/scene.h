@@ -15,6 +15,7 @@ namespace testbed {
 /// and restart the scene.
 struct SceneSettings {
     int rings = 100;                                // soft rings: 10, 100 or 1000
+    bool rainOnTerrain = false;                     // zone rain: the terrain, else the course
     std::string loadPath;                           // the file scene's .smb or .smz file
     std::string savePath = "testbed-creature.smb";  // where the creature scene saves
     std::string error;                              // why create gave no scene
@@ -116,5 +117,6 @@ extern const SceneDef kCreatureScene;
 extern const SceneDef kRopeScene;
 extern const SceneDef kBlobScene;
 extern const SceneDef kFileScene;
+extern const SceneDef kRainScene;
 
 }  // namespace testbed

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "state_hash.h"
+
 namespace testbed {
 
 using namespace sm;
@@ -36,7 +38,7 @@ const char kUsage[] =
     "usage: sprymesh-testbed [--scene NAME] [--load FILE] [--steps N] [--screenshot FILE.png]\n"
     "With no options: a window showing the first scene; number keys choose a scene.\n"
     "  --scene NAME         start with that scene: rings, zones, events, creature, rope,\n"
-    "                       blob or file\n"
+    "                       blob, file or rain\n"
     "  --load FILE          a body file (.smb) or zone file (.smz), shown in the file scene\n"
     "  --steps N            no window: run N steps and print the overlay's figures\n"
     "  --screenshot FILE    run the steps (0 without --steps), draw one frame into a\n"
@@ -187,12 +189,13 @@ bool Testbed::AllFinite() {
 
 std::string Testbed::FiguresLine() const {
     const Figures& f = figures_;
-    char buf[256];
+    char buf[384];
     std::snprintf(buf, sizeof buf,
                   "scene=%s steps=%d step_ms=%.4f masses=%d constraints=%d contacts=%d "
-                  "mass_contacts=%d zone_contacts=%d box_contacts=%d events=%d",
+                  "mass_contacts=%d zone_contacts=%d box_contacts=%d events=%d hash=%016llx",
                   def_->name, f.steps, f.stepMs, f.masses, f.constraints, f.Contacts(),
-                  f.massContacts, f.zoneContacts, f.boxContacts, f.events);
+                  f.massContacts, f.zoneContacts, f.boxContacts, f.events,
+                  static_cast<unsigned long long>(scenes::StateHash(scenes::ActiveMasses())));
     return buf;
 }
 
@@ -364,7 +367,7 @@ void Testbed::DrawOverlay() {
     }
     if (views.help) {
         const char* help[] = {
-            "1-7 / Tab scene   P pause   O one step   R restart   Esc quit",
+            "1-8 / Tab scene   P pause   O one step   R restart   Esc quit",
             "mouse: left drags a mass, right pans   PgUp / PgDn zoom   Home view",
             "F1 help  F2 masses  F3 constraints  F4 grid cells  F5 quadtrees  F6 events",
             "F7 overlay  F8 grid on/off  F9 exact/batched step",

@@ -63,7 +63,8 @@ public:
     Views views;
     /// Whether every active mass has a finite position.
     static bool AllFinite();
-    /// One line of the figures, as --steps prints it.
+    /// One line of the figures, as --steps prints it, with the state hash of the
+    /// active masses (the scenes library's), to hold two runs or builds to the same bits.
     std::string FiguresLine() const;
 
 private:

@@ -61,8 +61,8 @@ TEST_P(SceneRun, StaysFiniteWithKeysPressed) {
     Testbed tb(settings);
     tb.views = {true, true, true, true, true, true, true};
     ASSERT_TRUE(tb.Start(def)) << tb.Error();
-    const int keys[] = {'A', 'B', 'C', KEY_LEFT, KEY_RIGHT, KEY_UP, 'Q', 'E',       'S',
-                        'F', 'T', 'W', 'L',      'V',       'D',    'M', KEY_SPACE, 'N'};
+    const int keys[] = {'A', 'B', 'C', KEY_LEFT, KEY_RIGHT, KEY_UP, 'Q', 'E',       'S', 'F',
+                        'T', 'W', 'L', 'V',      'D',       'M',    'G', KEY_SPACE, 'N'};
     size_t next = 0;
     for (int step = 0; step < 300; ++step) {
         if (step % 15 == 7 && next < std::size(keys)) {
@@ -191,12 +191,21 @@ TEST(TestbedCommandLine, RefusesWhatCannotWork) {
     EXPECT_NE(help.out.find("--screenshot"), std::string::npos);
 }
 
-// Headless steps print the overlay's figures.
+// Headless steps print the overlay's figures, and a state hash that two runs share.
 TEST(TestbedCommandLine, StepsHeadlessAndPrintsTheFigures) {
-    const Outcome o = Launch({"--scene", "rope", "--steps", "50"});
-    EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_NE(o.out.find("scene=rope steps=50 step_ms="), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find(" masses=53 "), std::string::npos) << o.out;
+    std::string hash;
+    for (int run = 0; run < 2; ++run) {
+        const Outcome o = Launch({"--scene", "zones", "--steps", "200"});
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_NE(o.out.find("scene=zones steps=200 step_ms="), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find(" masses=67 "), std::string::npos) << o.out;
+        const size_t at = o.out.find(" hash=");
+        ASSERT_NE(at, std::string::npos) << o.out;
+        if (run == 1) {
+            EXPECT_EQ(o.out.substr(at), hash);
+        }
+        hash = o.out.substr(at);
+    }
 }
 
 }  // namespace
