@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {

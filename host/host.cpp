@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {
@@ -13,6 +13,8 @@ namespace {
 // every other static, and their destructors still ask for the backend.
 GfxBackend* backend = nullptr;
 HostBackendKind backendKind = HOST_BACKEND_SDL_GL;
+GfxBackendMaker windowMaker = nullptr;
+int recordFrames = -1;
 
 struct Frame {
     bool open = false;
@@ -37,11 +39,15 @@ void Pace(int hertz) {
 
 }  // namespace
 
+void HostSetWindowBackend(GfxBackendMaker make) {
+    windowMaker = make;
+}
+
 void HostStart(HostBackendKind kind) {
     if (backend) return;
+    if (!windowMaker) kind = HOST_BACKEND_HEADLESS;
     backendKind = kind;
-    backend =
-        (kind == HOST_BACKEND_HEADLESS ? MakeHeadlessBackend() : MakeSdlGlBackend()).release();
+    backend = (kind == HOST_BACKEND_HEADLESS ? MakeHeadlessBackend() : windowMaker()).release();
 }
 
 HostBackendKind HostBackend() {
@@ -119,6 +125,13 @@ void GfxFlip(int sync) {
     backend->Present();
     if (sync != 0 && frame.open) Pace(frame.hertz > 0 ? frame.hertz : 60);
     backend->PollEvents();
+}
+
+void GfxSetRecordFrames(int frames) {
+    recordFrames = frames < 0 ? -1 : frames;
+}
+int GfxRecordFrames() {
+    return recordFrames;
 }
 
 Pixmap GfxGrabScreen() {

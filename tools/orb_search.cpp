@@ -19,7 +19,6 @@
 #include <tuple>
 #include <vector>
 
-#include "backend/headless/headless.h"
 #include "blob.h"
 #include "game.h"
 #include "level.h"
@@ -56,6 +55,7 @@ struct Sim {
         sm::HostStart(sm::HOST_BACKEND_HEADLESS);
         sm::LibraryStart();
         sm::GfxOpen(800, 600, 0, 60);
+        sm::GfxSetRecordFrames(0);  // nothing drawn is looked at
         orb::screenW = 800;
         orb::screenH = 600;
         orb::halfW = 400;
@@ -70,7 +70,6 @@ struct Sim {
         ReplayFrame f = FrameRecord(frame, a);
         sm::ClockSetOverride(f.clock);
         sm::InputLoad(orb::ReplayInput(f));
-        sm::headless::ClearPrims();
         orb::GameFrame();
         ++frame;
     }
