@@ -11,7 +11,7 @@
 #include "host.h"
 #include "hud.h"
 #include "level.h"
-#include "menu.h"
+#include "mode_menu.h"
 #include "replay.h"
 #include "sprymesh.h"
 #include "window.h"

@@ -14,11 +14,10 @@ namespace sm {
 enum HostBackendKind { HOST_BACKEND_SDL_GL = 0, HOST_BACKEND_HEADLESS = 1 };
 
 /// Starts the host services once with the given backend (later calls change
-/// nothing). The SDL/OpenGL window is the default; it lives in a library of its
-/// own (window.h), and until a program hands it in with HostProvideWindow the host
-/// has no window and starts the headless backend instead.
+/// nothing). The SDL/OpenGL window is the default. It lives in a library of its
+/// own (window.h): a program that has not handed it in with HostProvideWindow has
+/// no window, and GfxOpen fails as on a machine without a display.
 void HostStart(HostBackendKind kind = HOST_BACKEND_SDL_GL);
-/// The backend HostStart started (HOST_BACKEND_SDL_GL before it).
 HostBackendKind HostBackend();
 
 }  // namespace sm

@@ -499,14 +499,18 @@ TEST_F(Gfx, RecordKeepsTheFramesAskedFor) {
     GfxSetRecordFrames(-1);
 }
 
-// A program that never hands the host its window backend has none: the default
-// start falls back to the headless backend. Run in a fresh process, before any start.
-TEST(HostStartWithoutWindow, FallsBackToHeadless) {
+// A program that never hands the host its window backend (this one links none) has
+// no window: the default start opens nothing, as on a machine without a display, and
+// records nothing. Run in a fresh process, before any start.
+TEST(HostStartWithoutWindow, OpensNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             HostStart();
-            std::exit(HostBackend() == HOST_BACKEND_HEADLESS && GfxOpen(64, 48, 0, 60) ? 0 : 1);
+            GfxDrawLine(0, 0, 1, 1);
+            const bool ok = HostBackend() == HOST_BACKEND_SDL_GL && !GfxOpen(64, 48, 0, 60) &&
+                            headless::Prims().empty();
+            std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
