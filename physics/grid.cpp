@@ -9,8 +9,6 @@ namespace sm {
 
 namespace detail {
 
-int* gridPackedEntry = nullptr;
-bool gridWalking = false;
 int gridForeign = 0;
 
 namespace {
@@ -36,8 +34,8 @@ void Resize(GridCell& cell, int capacity) {
     if (cell.size > 0) {
         const auto n = static_cast<size_t>(cell.size);
         std::memcpy(grown.lanes, cell.lanes, sizeof(GridLanes) * ((n + 3) / 4));
-        std::memcpy(grown.Slots(), cell.Slots(), sizeof(int) * n);
-        std::memcpy(grown.Who(), cell.Who(), sizeof(TMass*) * n);
+        std::memcpy(CellSlots(grown), CellSlots(cell), sizeof(int) * n);
+        std::memcpy(CellWho(grown), CellWho(cell), sizeof(TMass*) * n);
     }
     FreeStorage(cell);
     cell.lanes = grown.lanes;
@@ -49,12 +47,12 @@ void Resize(GridCell& cell, int capacity) {
 void Squeeze(GridCell& cell) {
     int to = 0;
     for (int from = 0; from < cell.size; ++from) {
-        if (!cell.Who()[from]) continue;
+        if (!CellWho(cell)[from]) continue;
         if (from != to) CellShift(cell, from, to);
         ++to;
     }
     for (int e = to; e < cell.size; ++e) {
-        cell.Who()[e] = nullptr;
+        CellWho(cell)[e] = nullptr;
         cell.lanes[e >> 2].g[e & 3] = 0.0f;
     }
     cell.size = to;
@@ -96,7 +94,7 @@ void GridTrim(TPhysics& w) {
 }
 
 void GridMakeRoom(GridCell& cell) {
-    if (!gridWalking && cell.holes > 0 && cell.holes * 4 >= cell.size) {
+    if (!step.walking && cell.holes > 0 && cell.holes * 4 >= cell.size) {
         Squeeze(cell);
     } else if (cell.size == cell.capacity) {
         Resize(cell, cell.capacity ? cell.capacity * 2 : 4);
@@ -111,7 +109,7 @@ GridCell::~GridCell() {
 
 std::vector<TMass*> GridCell::Masses() const {
     std::vector<TMass*> out;
-    TMass* const* who = Who();
+    TMass* const* who = detail::CellWho(*this);
     for (int e = 0; e < size; ++e) {
         if (who[e]) out.push_back(who[e]);
     }

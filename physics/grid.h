@@ -3,26 +3,40 @@
 // with a copy of what the neighbour test reads (position, radius, group), four to a
 // cache line, so a walk over a cell reads a few lines instead of every mass.
 //
-// An entry also names its mass's slot in the active-mass table, or -1 for a mass
-// the table does not hold (a caller may register any mass through AddToGrid). Such
-// a foreign entry's copy is at (0, 0) with an infinite radius and a group that is
-// no number: it passes the neighbour test for every probe whose numbers are finite,
-// so the walk always looks at the mass itself.
+// One storage block per cell, capacity entries (a multiple of 4):
+//
+//   lanes  [ x0..x3 | y0..y3 | r0..r3 | g0..g3 ] [ x4..x7 | ... ] ...  capacity/4 lines
+//   slots  [ s0 s1 s2 ... ]      slot in the active-mass table, -1: not the table's
+//   who    [ m0 m1 m2 ... ]      the masses, null in holes
+//
+// Entry e is lane e & 3 of line e >> 2, slots[e] and who[e]. A hole has group 0, so
+// the neighbour test turns it away without reading who.
+//
+// An entry's slot is -1 for a mass the table does not hold (a caller may register
+// any mass through AddToGrid). Such a foreign entry's copy is at (0, 0) with an
+// infinite radius and a group that is no number: it passes the neighbour test for
+// every probe whose numbers are finite, so the walk always looks at the mass itself.
 #include <cmath>
 #include <limits>
 
 #include "mass.h"
 #include "physics.h"
+#include "step_state.h"
 
 namespace sm::detail {
 
-/// While the step runs on its packed copy of the masses: the entry of each table
-/// slot's registration, kept up to date when a cell is squeezed (null otherwise).
-extern int* gridPackedEntry;
+/// Four entries of a cell: a copy of what the neighbour test reads of each mass,
+/// one cache line.
+struct alignas(64) GridLanes {
+    float x[4], y[4], r[4], g[4];
+};
 
-/// True while a walk over the cells reads the masses themselves (code outside the
-/// library may run and register masses mid-walk): cells keep their entries in place.
-extern bool gridWalking;
+inline int* CellSlots(const GridCell& cell) {
+    return reinterpret_cast<int*>(cell.lanes + static_cast<unsigned>(cell.capacity) / 4);
+}
+inline TMass** CellWho(const GridCell& cell) {
+    return reinterpret_cast<TMass**>(CellSlots(cell) + cell.capacity);
+}
 
 /// Entries of masses the active-mass table does not hold, in every world's cells.
 extern int gridForeign;
@@ -72,8 +86,8 @@ inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, fl
         GridMakeRoom(cell);
     }
     const int e = cell.size++;
-    cell.Who()[e] = who;
-    cell.Slots()[e] = slot;
+    CellWho(cell)[e] = who;
+    CellSlots(cell)[e] = slot;
     if (slot < 0) {
         ++gridForeign;
         CellStore(cell, e, 0.0f, 0.0f, std::numeric_limits<float>::infinity(),
@@ -90,10 +104,10 @@ inline void CellShift(GridCell& cell, int from, int to) {
     const GridLanes& l = cell.lanes[from >> 2];
     const int k = from & 3;
     CellStore(cell, to, l.x[k], l.y[k], l.r[k], l.g[k]);
-    const int slot = cell.Slots()[to] = cell.Slots()[from];
-    TMass* m = cell.Who()[to] = cell.Who()[from];
-    if (gridPackedEntry && slot >= 0) {
-        gridPackedEntry[slot] = to;
+    const int slot = CellSlots(cell)[to] = CellSlots(cell)[from];
+    TMass* m = CellWho(cell)[to] = CellWho(cell)[from];
+    if (step.packedEntry && slot >= 0) {
+        step.packedEntry[slot] = to;
     } else if (m) {
         m->gridSlot = to;
     }
@@ -107,23 +121,23 @@ constexpr int kSlideLimit = 4;
 /// place: the others keep their order and no hole is left. The caller stores the
 /// moved entry's copy.
 inline void CellToEnd(GridCell& cell, int e) {
-    const int slot = cell.Slots()[e];
-    TMass* mass = cell.Who()[e];
+    const int slot = CellSlots(cell)[e];
+    TMass* mass = CellWho(cell)[e];
     const int last = cell.size - 1;
     for (int k = e; k < last; ++k) CellShift(cell, k + 1, k);
-    cell.Slots()[last] = slot;
-    cell.Who()[last] = mass;
+    CellSlots(cell)[last] = slot;
+    CellWho(cell)[last] = mass;
 }
 
 /// Leaves a hole at entry e (group 0: the neighbour test turns it away).
 inline void CellRemove(GridCell& cell, int e) {
-    if (cell.Slots()[e] < 0) --gridForeign;
-    cell.Who()[e] = nullptr;
-    cell.Slots()[e] = -1;
+    if (CellSlots(cell)[e] < 0) --gridForeign;
+    CellWho(cell)[e] = nullptr;
+    CellSlots(cell)[e] = -1;
     cell.lanes[e >> 2].g[e & 3] = 0.0f;
     if (e == cell.size - 1) {
         --cell.size;
-        while (cell.size > 0 && !cell.Who()[cell.size - 1]) {
+        while (cell.size > 0 && !CellWho(cell)[cell.size - 1]) {
             --cell.size;
             --cell.holes;
         }

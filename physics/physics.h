@@ -38,40 +38,24 @@ using FloatArray = std::shared_ptr<std::vector<float>>;
 /// The largest number of grid cells along one axis.
 constexpr int MAX_GRID = 128;
 
-/// Four registrations of a grid cell: a copy of what the neighbour test reads of
-/// each mass (position, radius, group), one cache line. A lane without a mass has
-/// group 0, which the test turns away.
-struct alignas(64) GridLanes {
-    float x[4], y[4], r[4], g[4];
-};
+namespace detail {
+struct GridLanes;
+}
 
-/// One cell of the spatial grid: its masses in registration order. A mass that
-/// leaves leaves a hole (no mass, group 0) that is squeezed out later; the last
-/// entry is never a hole. Registering and leaving cost no allocation once the
-/// cell has grown to its working size; a cell left a quarter full or less is
-/// trimmed (a few cells a step), and grows again when it fills.
+/// One cell of the spatial grid: its masses in registration order (`Masses`). A
+/// mass that leaves leaves a hole that is squeezed out later; the last entry is
+/// never a hole. Its storage is the library's own (see grid.h).
 struct GridCell {
-    /// One block of storage: capacity / 4 lane blocks, then capacity slots in the
-    /// active-mass table (-1: a mass the table does not hold), then capacity masses
-    /// (null in holes).
-    GridLanes* lanes = nullptr;
-    int size = 0;  // entries in use, holes included
+    detail::GridLanes* lanes = nullptr;  // the storage block
+    int size = 0;                        // entries in use, holes included
     int holes = 0;
     int capacity = 0;
-    /// The least and greatest coordinates among the copies, kept by the step for the
-    /// pass whose number is reachPass.
-    uint32_t reachPass = 0;
-    float reachMinX = 0, reachMaxX = 0, reachMinY = 0, reachMaxY = 0;
 
     GridCell() = default;
     GridCell(const GridCell&) = delete;
     GridCell& operator=(const GridCell&) = delete;
     ~GridCell();
 
-    int* Slots() const {
-        return reinterpret_cast<int*>(lanes + static_cast<unsigned>(capacity) / 4);
-    }
-    TMass** Who() const { return reinterpret_cast<TMass**>(Slots() + capacity); }
     /// The registered masses, front to back.
     std::vector<TMass*> Masses() const;
 };

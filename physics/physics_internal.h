@@ -66,8 +66,8 @@ inline void GridRegister(TMass& m, TPhysics& w, int slot) {
     m.gridx = gx;
     m.gridy = gy;
     // Staying in the cell, near its end: the entries after it slide down instead.
-    if (m.gridlink == &cell && m.gridWorld == w.generation && !gridWalking &&
-        cell.size - 1 - m.gridSlot <= kSlideLimit && cell.Slots()[m.gridSlot] == slot) {
+    if (m.gridlink == &cell && m.gridWorld == w.generation && !step.walking &&
+        cell.size - 1 - m.gridSlot <= kSlideLimit && CellSlots(cell)[m.gridSlot] == slot) {
         if (m.gridSlot != cell.size - 1) {
             CellToEnd(cell, m.gridSlot);
             m.gridSlot = cell.size - 1;
@@ -83,14 +83,14 @@ inline void GridRegister(TMass& m, TPhysics& w, int slot) {
 
 /// Brings the copy of m's numbers in its cell up to date (m registered in w).
 inline void GridRefresh(TMass& m, const TPhysics& w) {
-    if (m.gridlink && m.gridWorld == w.generation && m.gridlink->Slots()[m.gridSlot] >= 0) {
+    if (m.gridlink && m.gridWorld == w.generation && CellSlots(*m.gridlink)[m.gridSlot] >= 0) {
         CellStore(*m.gridlink, m.gridSlot, m.posX, m.posY, m.radius, m.colGroup);
     }
 }
 
 /// Only m's position has changed since its copy was made.
 inline void GridMoved(TMass& m) {
-    if (m.gridlink->Slots()[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
+    if (CellSlots(*m.gridlink)[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
 }
 
 /// Active-mass table sizes from which the step works on a packed copy of the masses

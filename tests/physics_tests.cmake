@@ -2,6 +2,7 @@
 # collision events, advanced bodies and rigs.
 sprymesh_test(physics_tests unit
   physics_world_test.cpp
+  physics_step_test.cpp
   physics_mass_test.cpp
   physics_constraint_test.cpp
   physics_view_test.cpp

@@ -487,7 +487,7 @@ TEST_F(World, GridCellsGiveBackRoomTheyNoLongerNeed) {
     sweep();
     EXPECT_EQ(cell.Masses(), (std::vector<TMass*>{a.get(), b.get()}));
     EXPECT_LE(cell.capacity, 8);
-    EXPECT_EQ(cell.Who()[b->gridSlot], b.get()) << "entries moved with their masses";
+    EXPECT_EQ(detail::CellWho(cell)[b->gridSlot], b.get()) << "entries moved with their masses";
 
     TPhysics::SetGridSize(8);
     sweep();

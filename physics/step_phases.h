@@ -1,0 +1,300 @@
+#pragma once
+// The simulation step as one list of phases, run over a store of the masses:
+//
+//   integrate     every active mass: Verlet, then register it in the grid
+//   flush         last step's collision events go
+//   per iteration
+//     constraints   relax every active constraint
+//     masses        every active mass: the box, the zones, then the other masses
+//                   (its 3 x 3 grid cells, or every later slot with the grid off)
+//
+// A store says where the numbers of the masses are read and written while the
+// phases run: the masses themselves (step_direct.cpp), or a packed copy of them
+// (step_packed.cpp). The arithmetic and its order are the phases', so both stores
+// give the same bits.
+//
+// A store provides:
+//   Count()                  slots to visit (read again before every walk)
+//   Get(j)                   the numbers of slot j (TMass or HotMass), null if empty;
+//                            slot j's turn begins
+//   Hot(j)                   the numbers of slot j during its turn
+//   Obj(j), Group(j)         the mass of slot j, its collision group
+//   Enter(w, j)              registers slot j in the cell of its position
+//   Reenter(w, j, gx, gy)    the same during a pass; gives the cell
+//   ForEachConstraint(f)     f(a, b, restLength, stiffness) in table order
+//   Refresh(w)               the neighbour test's copies after the constraint pass
+//   BeforeMass()             slot j's turn in the mass pass begins
+//   WithMass(j, f)           f(TMass&) with the mass up to date, read back after
+//   Untrusted()              the copies may not be trusted: WalkMasses instead
+//   WalkMasses(w, j, gx, gy) the neighbour cells read through the masses themselves
+//   Skips(cell, j)           the cell holds nothing slot j can reach
+//   Touch(cell, e, j)        slot j against entry e; true when they touched
+//   Padded(), NearRun(b, j, probe), TouchLater(j, k)
+//                            the all-pairs test in runs of kAllRun slots
+#include <cmath>
+#include <typeinfo>
+#if defined(__SSE2__) && !defined(SPRYMESH_NO_SIMD)
+#include <emmintrin.h>
+#define SPRYMESH_SIMD_LANES 1
+#endif
+
+#include "physics_internal.h"
+#include "zone.h"
+
+namespace sm::detail {
+
+/// How a contact reaches the event queue: through the hook chain when code outside
+/// the library may be listening, or recorded as it is when it cannot be.
+struct Raised {
+    static void Contact(TMass* m, Object* o, int kind, float x, float y, float force) {
+        RaiseContact(m, o, kind, x, y, force);
+    }
+};
+struct Recorded {
+    static void Contact(TMass* m, Object* o, int kind, float x, float y, float force) {
+        StepContact(m, o, kind, x, y, force);
+    }
+};
+
+/// Friction of a box wall on the motion along it: the speed drops by f, or the
+/// motion stops when it is slower than f.
+inline void BoxFriction(float pos, float& oldPos, float depth, float massFriction,
+                        float worldFriction) {
+    const float f = depth * (massFriction + worldFriction) * 0.5f;
+    const float v = pos - oldPos;
+    if (f <= std::fabs(v)) {
+        oldPos += v > 0.0f ? f : (v < 0.0f ? -f : 0.0f);
+    } else {
+        oldPos = pos;
+    }
+}
+
+/// Holds one coordinate of a mass of radius r between lo + r and hi - r: true, with
+/// the wall's coordinate and the depth, when it was beyond one of them. A mass
+/// exactly there is not in contact.
+inline bool OffWall(float& pos, float lo, float hi, float r, float& wall, float& depth) {
+    const float low = lo + r;
+    if (pos < low) {
+        depth = low - pos;
+        pos = low;
+        wall = lo;
+        return true;
+    }
+    const float high = hi - r;
+    if (pos > high) {
+        depth = pos - high;
+        pos = high;
+        wall = hi;
+        return true;
+    }
+    return false;
+}
+
+/// Holds m inside the box. Only the position across a wall is corrected, so the
+/// mass comes to rest against it instead of bouncing.
+template <class Events, class M>
+inline void KeepInBox(TPhysics& w, M& m, TMass* who) {
+    float wall, depth;
+    if (OffWall(m.posX, w.boundsMinX, w.boundsMaxX, m.radius, wall, depth)) {
+        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, wall, m.posY, depth);
+        BoxFriction(m.posY, m.oldPosY, depth, m.friction, w.friction);
+    }
+    if (OffWall(m.posY, w.boundsMinY, w.boundsMaxY, m.radius, wall, depth)) {
+        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, wall, depth);
+        BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
+    }
+}
+
+/// Verlet integration of a free mass.
+template <class M>
+inline void Integrate(const TPhysics& w, M& m) {
+    const float x = m.posX;
+    const float y = m.posY;
+    m.posX = x + (x - m.oldPosX) + w.gravityX;
+    m.posY = y + (y - m.oldPosY) + w.gravityY;
+    m.oldPosX = x;
+    m.oldPosY = y;
+}
+
+/// Whether colliding with z may run code of the caller's: a response of its own, or
+/// a zone of its own class.
+inline bool RunsCallerCode(const TZone& z) {
+    return z.ColResponse || typeid(z) != typeid(TZone);
+}
+
+/// The zones against m. The library's own response moves m alone, whose copy is
+/// made anew when it registers again; a caller's may move anything.
+inline void CollideZones(TMass& m) {
+    const int count = zones.count;
+    for (int k = 0; k < count; ++k) {
+        TZone* z = zones.items[k].get();
+        if (!z || z->colGroup == 0) continue;
+        if (static_cast<float>(z->colGroup) == m.colGroup) continue;
+        if (RunsCallerCode(*z)) step.copiesStale = true;
+        z->Collide(m);
+    }
+}
+
+/// The neighbour test, four entries at a time: the lanes that may touch the probing
+/// mass (a non-zero group other than its own, and near on both axes). The same test
+/// ResolveMasses starts with, so a lane turned away here is one it would have left
+/// at once; a position or radius that is no number is never near. ProbeScalar is the
+/// same test one lane after another, for machines without the vector unit (and to
+/// hold the two to the same answers).
+struct ProbeScalar {
+    float x, y, r, g;
+    ProbeScalar(float px, float py, float radius, float group)
+        : x(px), y(py), r(radius), g(group) {}
+    void Moved(float px, float py) {
+        x = px;
+        y = py;
+    }
+    int Near(const float* ox, const float* oy, const float* oradius, const float* ogroup) const {
+        int mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float rsum = r + oradius[k];
+            const bool near = std::fabs(ox[k] - x) <= rsum && std::fabs(oy[k] - y) <= rsum;
+            if (near && ogroup[k] != 0.0f && ogroup[k] != g) mask |= 1 << k;
+        }
+        return mask;
+    }
+    int Near(const GridLanes& l) const { return Near(l.x, l.y, l.r, l.g); }
+};
+
+#if defined(SPRYMESH_SIMD_LANES)
+struct ProbeLanes {
+    __m128 x, y, r, g;
+    ProbeLanes(float px, float py, float radius, float group)
+        : x(_mm_set1_ps(px)), y(_mm_set1_ps(py)), r(_mm_set1_ps(radius)), g(_mm_set1_ps(group)) {}
+    void Moved(float px, float py) {
+        x = _mm_set1_ps(px);
+        y = _mm_set1_ps(py);
+    }
+    int Near(const float* ox, const float* oy, const float* oradius, const float* ogroup) const {
+        const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 rsum = _mm_add_ps(r, _mm_loadu_ps(oradius));
+        const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(ox), x), abs);
+        const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(oy), y), abs);
+        const __m128 near = _mm_and_ps(_mm_cmple_ps(dx, rsum), _mm_cmple_ps(dy, rsum));
+        const __m128 og = _mm_loadu_ps(ogroup);
+        const __m128 other = _mm_and_ps(_mm_cmpneq_ps(og, _mm_setzero_ps()), _mm_cmpneq_ps(og, g));
+        return _mm_movemask_ps(_mm_and_ps(near, other));
+    }
+    int Near(const GridLanes& l) const { return Near(l.x, l.y, l.r, l.g); }
+};
+using Probe = ProbeLanes;
+#else
+using Probe = ProbeScalar;
+#endif
+
+/// Slots the all-pairs test takes at a time (whole blocks of four): most runs hold
+/// nothing near, and one test of their joined lanes passes them by.
+constexpr int kAllRun = 16;
+
+/// The 3 x 3 cells around (gx, gy), columns outer, rows inner.
+template <class Visit>
+inline void ForNeighbourCells(TPhysics& w, int gx, int gy, Visit visit) {
+    const int last = w.gridsize - 1;
+    const int x0 = gx > 0 ? gx - 1 : 0, x1 = gx < last ? gx + 1 : last;
+    const int y0 = gy > 0 ? gy - 1 : 0, y1 = gy < last ? gy + 1 : last;
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y) visit(w.shiftgrid[x][y]);
+    }
+}
+
+/// Slot j against one cell, front to back, four entries at a time from the copies.
+/// After a contact slot j has moved, so the rest of the block is tested again.
+template <class Store>
+inline void CollideCell(GridCell& cell, Store& s, int j, Probe& probe) {
+    for (int b = 0, blocks = (cell.size + 3) >> 2; b < blocks; ++b) {
+        const GridLanes& lanes = cell.lanes[b];
+        int near = probe.Near(lanes);
+        while (near) {
+            const int k = __builtin_ctz(static_cast<unsigned>(near));
+            if (s.Touch(cell, b * 4 + k, j)) {
+                const auto& m = s.Hot(j);
+                probe.Moved(m.posX, m.posY);
+                near = probe.Near(lanes);
+            }
+            near &= -(2 << k);  // lanes after k
+        }
+    }
+}
+
+/// Slot j against every later slot, a run of kAllRun at a time: each unordered pair
+/// once per pass.
+template <class Store>
+inline void CollideLater(Store& s, int j, Probe& probe) {
+    const int padded = s.Padded();
+    const int first = (j + 1) & -kAllRun;
+    for (int b = first; b < padded; b += kAllRun) {
+        unsigned near = s.NearRun(b, probe);
+        if (b == first) near &= ~0u << (j + 1 - b);  // slots after j only
+        while (near) {
+            const int k = __builtin_ctz(near);
+            if (s.TouchLater(j, b + k)) {
+                const auto& m = s.Hot(j);
+                probe.Moved(m.posX, m.posY);
+                near = s.NearRun(b, probe);
+            }
+            near &= ~1u << k;  // slots after b + k
+        }
+    }
+}
+
+/// Slot j against the other masses: its neighbour cells, or every later slot.
+template <class Store>
+inline void CollideOthers(TPhysics& w, Store& s, int j) {
+    auto& m = s.Hot(j);
+    if (!w.gridon) {
+        Probe probe(m.posX, m.posY, m.radius, s.Group(j));
+        CollideLater(s, j, probe);
+        return;
+    }
+    int gx, gy;
+    s.Reenter(w, j, gx, gy);  // m has moved during this pass
+    if (s.Untrusted()) {
+        s.WalkMasses(w, j, gx, gy);
+        return;
+    }
+    Probe probe(m.posX, m.posY, m.radius, s.Group(j));
+    ForNeighbourCells(w, gx, gy, [&](GridCell& c) {
+        if (!s.Skips(c, j)) CollideCell(c, s, j, probe);
+    });
+}
+
+/// One simulation step over store s.
+template <class Store>
+void RunStep(TPhysics& w, Store& s) {
+    for (int j = 0, n = s.Count(); j < n; ++j) {
+        auto* m = s.Get(j);
+        if (!m) continue;
+        if (!m->frozen) Integrate(w, *m);
+        s.Enter(w, j);
+    }
+    TColEvent::Flush();
+
+    for (int it = 0, iterations = w.i; it < iterations; ++it) {
+        s.ForEachConstraint([](auto& a, auto& b, float restLength, float stiffness) {
+            SatisfyPair(a, b, restLength, stiffness);
+        });
+        s.Refresh(w);  // the constraint pass has moved masses
+        for (int j = 0, n = s.Count(); j < n; ++j) {
+            auto* m = s.Get(j);
+            if (!m) continue;
+            s.BeforeMass();
+            KeepInBox<typename Store::Events>(w, *m, s.Obj(j));
+            if (s.Group(j) == 0.0f) continue;
+            if (!m->frozen && zones.count > 0) s.WithMass(j, CollideZones);
+            CollideOthers(w, s, j);
+        }
+    }
+}
+
+/// The step over the masses themselves.
+void StepDirect(TPhysics& w);
+/// The step over the packed copy; false, with nothing done, when a constraint joins
+/// a mass the active-mass table does not hold.
+bool StepPacked(TPhysics& w);
+
+}  // namespace sm::detail
