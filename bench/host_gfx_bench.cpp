@@ -1,7 +1,6 @@
 // Headless frame cost: the shared drawing code with nothing rasterised.
 #include <benchmark/benchmark.h>
 
-#include "backend/headless/headless.h"
 #include "host.h"
 #include "sprymesh.h"
 
@@ -10,7 +9,7 @@ namespace {
 void Start() {
     sm::HostStart(sm::HOST_BACKEND_HEADLESS);
     sm::GfxOpen(800, 600, 0, 60);
-    sm::headless::SetRecording(false);
+    sm::GfxSetRecordFrames(0);
 }
 
 void HeadlessEmptyFrame(benchmark::State& state) {

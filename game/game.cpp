@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "backend/headless/headless.h"
 #include "blob.h"
 #include "course.h"
 #include "file.h"
 #include "host.h"
 #include "hud.h"
 #include "level.h"
-#include "menu.h"
+#include "mode_menu.h"
 #include "replay.h"
 #include "sprymesh.h"
+#include "window.h"
 
 namespace orb {
 
@@ -193,6 +193,7 @@ GameResult GameRun(const GameOptions& options) {
         return result;
     }
 
+    sm::HostProvideWindow();
     sm::HostStart(options.headless ? sm::HOST_BACKEND_HEADLESS : sm::HOST_BACKEND_SDL_GL);
     sm::LibraryStart();
     sm::GfxSetTitle("Squidge Orb (Prototype)");
@@ -245,6 +246,9 @@ GameResult GameRun(const GameOptions& options) {
     double firstPlayFlipMs = -1;
     Clock::time_point loopStart = Clock::now();
 
+    // A recording backend keeps only the frame being drawn.
+    const int recordFrames = sm::GfxRecordFrames();
+    sm::GfxSetRecordFrames(1);
     int frame = 0;
     for (;;) {
         if (options.frames >= 0 && frame >= options.frames) break;
@@ -255,8 +259,6 @@ GameResult GameRun(const GameOptions& options) {
             sm::InputLoad(ReplayInput(rec));
         }
         if (options.pilot) options.pilot(frame);
-        // The headless backend keeps every primitive; keep only the current frame's.
-        if (sm::HostBackend() == sm::HOST_BACKEND_HEADLESS) sm::headless::ClearPrims();
         sm::InputState input = sm::InputSave();
 
         GameFrame();
@@ -275,6 +277,7 @@ GameResult GameRun(const GameOptions& options) {
     }
     double loopMs = MsSince(loopStart);
     frameSamples = nullptr;
+    sm::GfxSetRecordFrames(recordFrames);
 
     result.frames = frame;
     result.finished = finished;

@@ -1,6 +1,6 @@
 #pragma once
-// The contract between the shared host code and a drawing backend, and the few
-// internals the host's own sources share. Not installed.
+// The contract between the shared host code and a drawing backend. Not installed;
+// what the host's own sources share besides lives in host_internal.h.
 //
 // Everything a caller sees lives above this line once: drawing state, the
 // transform of every primitive into screen points, polygon triangulation, oval
@@ -80,39 +80,13 @@ public:
     virtual void SetMouseVisible(bool visible) = 0;
 };
 
+/// Makes a backend; the host calls it once, at HostStart.
+using GfxBackendMaker = std::unique_ptr<GfxBackend> (*)();
+
+/// The backend with no display (HOST_BACKEND_HEADLESS), part of the host library.
 std::unique_ptr<GfxBackend> MakeHeadlessBackend();
-std::unique_ptr<GfxBackend> MakeSdlGlBackend();
-
-// --- Shared between the host's own sources ----------------------------------
-
-/// The started backend (HostStart), or null before it.
-GfxBackend* ActiveBackend();
-/// The started backend, starting the default one first if need be.
-GfxBackend& EnsureBackend();
-
-/// Whether the mouse pointer should show (InputHideMouse/InputShowMouse), applied
-/// again whenever a display opens.
-bool InputMouseVisible();
-
-/// The current drawing state as one paint.
-GfxPaint CurrentPaint();
-
-/// The texture of an image frame, made now when graphics are open (0 otherwise).
-uint32_t ImageTexture(const GfxImage& image, int frame);
-/// Frees every texture images hold (before the backend closes its display).
-void ImagesReleaseTextures();
-/// Makes masked pixels transparent: those equal to (r, g, b) get alpha 0.
-void ApplyMask(Pixmap& pixels, int r, int g, int b);
-
-/// The built-in font as a one-frame image: 16 glyphs a row, 6 rows, white with
-/// the glyph in alpha. Lives until the process ends.
-const GfxImage& FontImage();
-constexpr int kGlyphW = 8, kGlyphH = 16, kGlyphFirst = 32, kGlyphCount = 96;
-
-/// Degree trigonometry, exact at multiples of 90 degrees.
-double HostSinDeg(double degrees);
-double HostCosDeg(double degrees);
-
-int NextPow2Side(int n);
+/// Hands the host the maker of its window backend (HOST_BACKEND_SDL_GL). The
+/// window library does this in HostProvideWindow; until then the host has none.
+void HostSetWindowBackend(GfxBackendMaker make);
 
 }  // namespace sm

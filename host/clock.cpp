@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {

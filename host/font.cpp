@@ -2,7 +2,7 @@
 // display like any other.
 #include <cstdint>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {

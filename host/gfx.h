@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "object.h"
-#include "png.h"
+#include "png_io.h"
 #include "stream.h"
 
 namespace sm {
@@ -63,6 +63,12 @@ void GfxCls();
 void GfxFlip(int sync);
 /// Reads back the presented screen as RGBA (for tests and screenshots); may be empty.
 Pixmap GfxGrabScreen();
+/// A backend that records what is drawn instead of showing it (the headless one)
+/// keeps at most this many frames of primitives: the frame being drawn and the
+/// last frames - 1 presented ones, older ones dropped at each GfxFlip. 0 records
+/// nothing; -1, the start, keeps everything. Long runs set a bound.
+void GfxSetRecordFrames(int frames);
+int GfxRecordFrames();
 
 // --- State -----------------------------------------------------------------
 /// How a primitive's local points become screen points (see the top of this file):

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "backend.h"
 #include "deg_trig.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {

@@ -1,7 +1,7 @@
 // The drawing state, kept once for every backend.
 #include <algorithm>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {

@@ -2,9 +2,11 @@
 // with pacing, screen grabs.
 #include "host.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {
@@ -13,6 +15,8 @@ namespace {
 // every other static, and their destructors still ask for the backend.
 GfxBackend* backend = nullptr;
 HostBackendKind backendKind = HOST_BACKEND_SDL_GL;
+GfxBackendMaker windowMaker = nullptr;
+int recordFrames = -1;
 
 struct Frame {
     bool open = false;
@@ -35,13 +39,49 @@ void Pace(int hertz) {
     if (frame.deadline > now) backend->Sleep(static_cast<int>(std::lround(frame.deadline - now)));
 }
 
+// The window of a program that was never handed the window backend: like a
+// machine without a display, it opens nothing (GfxOpen fails) and draws nothing,
+// and its clock is the real one.
+class NoWindowBackend : public GfxBackend {
+public:
+    bool Open(int, int, int, int, const std::string&) override { return false; }
+    void Close() override {}
+    bool WantsGeometry() const override { return false; }
+    void Clear(int, int, int) override {}
+    void Draw(const GfxPrim&) override {}
+    void Present() override {}
+    void PollEvents() override {}
+    int Millis() override {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start_)
+                                    .count());
+    }
+    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    uint32_t CreateTexture(const Pixmap&, int, int, int) override { return ++lastTexture_; }
+    void DestroyTexture(uint32_t) override {}
+    Pixmap GrabScreen() override { return Pixmap(); }
+    void SetMouseVisible(bool) override {}
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    uint32_t lastTexture_ = 0;
+};
+
 }  // namespace
+
+void HostSetWindowBackend(GfxBackendMaker make) {
+    windowMaker = make;
+}
 
 void HostStart(HostBackendKind kind) {
     if (backend) return;
     backendKind = kind;
-    backend =
-        (kind == HOST_BACKEND_HEADLESS ? MakeHeadlessBackend() : MakeSdlGlBackend()).release();
+    if (kind == HOST_BACKEND_HEADLESS)
+        backend = MakeHeadlessBackend().release();
+    else if (windowMaker)
+        backend = windowMaker().release();
+    else
+        backend = new NoWindowBackend();
 }
 
 HostBackendKind HostBackend() {
@@ -119,6 +159,13 @@ void GfxFlip(int sync) {
     backend->Present();
     if (sync != 0 && frame.open) Pace(frame.hertz > 0 ? frame.hertz : 60);
     backend->PollEvents();
+}
+
+void GfxSetRecordFrames(int frames) {
+    recordFrames = frames < 0 ? -1 : frames;
+}
+int GfxRecordFrames() {
+    return recordFrames;
 }
 
 Pixmap GfxGrabScreen() {

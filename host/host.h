@@ -8,7 +8,7 @@
 #include "hook.h"
 #include "input.h"
 #include "object.h"
-#include "png.h"
+#include "png_io.h"
 #include "stream.h"
 
 namespace sm {
@@ -16,7 +16,9 @@ namespace sm {
 enum HostBackendKind { HOST_BACKEND_SDL_GL = 0, HOST_BACKEND_HEADLESS = 1 };
 
 /// Starts the host services once with the given backend (later calls change
-/// nothing). The SDL/OpenGL backend is the default.
+/// nothing). The SDL/OpenGL window is the default. It lives in a library of its
+/// own (window.h): a program that has not handed it in with HostProvideWindow has
+/// no window, and GfxOpen fails as on a machine without a display.
 void HostStart(HostBackendKind kind = HOST_BACKEND_SDL_GL);
 HostBackendKind HostBackend();
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {

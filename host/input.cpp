@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "backend.h"
+#include "host_internal.h"
 
 namespace sm {
 namespace {

@@ -22,6 +22,7 @@
 
 #include "mass.h"
 #include "physics_internal.h"
+#include "slot_table_impl.h"
 #include "zone.h"
 
 namespace sm {

@@ -5,6 +5,7 @@
 
 #include "body.h"
 #include "physics_internal.h"
+#include "slot_table_impl.h"
 
 namespace sm {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "physics_internal.h"
+#include "slot_table_impl.h"
 
 namespace sm {
 

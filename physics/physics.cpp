@@ -5,6 +5,7 @@
 
 #include "col_event.h"
 #include "physics_internal.h"
+#include "slot_table_impl.h"
 
 namespace sm {
 

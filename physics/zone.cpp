@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "quadtree.h"
+#include "slot_table_impl.h"
 
 namespace sm {
 

@@ -1,7 +1,7 @@
 // On-screen texts: the progress messages, the heads-up display and the menu.
 #include "game_fixture.h"
 #include "hud.h"
-#include "menu.h"
+#include "mode_menu.h"
 
 using sm::headless::PrimKind;
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -485,12 +486,56 @@ TEST_F(Gfx, ClockFollowsTheBackendUnlessOverriddenAndFlipsAreCounted) {
     GfxFlip(-1);  // pacing never waits on the headless clock
     GfxFlip(0);
     EXPECT_EQ(headless::Flips(), flips + 2);
-    headless::SetRecording(false);
-    GfxCls();
-    GfxFlip(0);
-    headless::SetRecording(true);
-    EXPECT_EQ(headless::Prims().size(), 2u);
-    EXPECT_EQ(headless::Flips(), flips + 3);
+}
+
+// The record keeps the frames asked for, the one being drawn included: three frames
+// of a line each are presented, then a fourth line is drawn.
+TEST_F(Gfx, RecordKeepsTheFramesAskedFor) {
+    using K = PrimKind;
+    const struct {
+        int frames;
+        std::vector<K> kept;
+    } cases[] = {
+        {-1, {K::Line, K::Flip, K::Line, K::Flip, K::Line, K::Flip, K::Line}},
+        {3, {K::Line, K::Flip, K::Line, K::Flip, K::Line}},
+        {2, {K::Line, K::Flip, K::Line}},
+        {1, {K::Line}},
+        {0, {}},
+    };
+    for (const auto& c : cases) {
+        headless::ClearPrims();
+        GfxSetRecordFrames(c.frames);
+        const int flips = headless::Flips();
+        for (int f = 0; f < 3; ++f) {
+            GfxDrawLine(0, 0, float(f), 1);
+            GfxFlip(0);
+        }
+        GfxDrawLine(0, 0, 3, 1);
+        std::vector<K> kinds;
+        for (const Prim& p : headless::Prims()) kinds.push_back(p.kind);
+        EXPECT_EQ(kinds, c.kept) << c.frames << " frames";
+        if (!kinds.empty()) {
+            EXPECT_EQ(headless::Prims().back().pts[2], 3) << c.frames;
+        }
+        EXPECT_EQ(headless::Flips(), flips + 3) << "flips are counted either way";
+    }
+    GfxSetRecordFrames(-1);
+}
+
+// A program that never hands the host its window backend (this one links none) has
+// no window: the default start opens nothing, as on a machine without a display, and
+// records nothing. Run in a fresh process, before any start.
+TEST(HostStartWithoutWindow, OpensNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HostStart();
+            GfxDrawLine(0, 0, 1, 1);
+            const bool ok = HostBackend() == HOST_BACKEND_SDL_GL && !GfxOpen(64, 48, 0, 60) &&
+                            headless::Prims().empty();
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

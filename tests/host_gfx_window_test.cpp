@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host.h"
+#include "window.h"
 
 namespace sm {
 namespace {
@@ -27,7 +28,9 @@ class Window : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "x11", 0);  // no silent offscreen fallback
+        HostProvideWindow();
         HostStart(HOST_BACKEND_SDL_GL);
+        ASSERT_EQ(HostBackend(), HOST_BACKEND_SDL_GL);
     }
     void SetUp() override { GfxResetState(); }
     void TearDown() override { GfxClose(); }

@@ -15,7 +15,7 @@
 
 #include "file.h"
 #include "hook.h"
-#include "png.h"
+#include "png_io.h"
 #include "stream.h"
 
 namespace sm {

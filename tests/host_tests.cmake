@@ -4,7 +4,7 @@ sprymesh_test(host_io_tests unit host_io_test.cpp)
 sprymesh_test(host_gfx_tests unit host_gfx_test.cpp)
 # The real-window backend, under a virtual X display of its own.
 add_executable(host_gfx_window_tests host_gfx_window_test.cpp)
-target_link_libraries(host_gfx_window_tests PRIVATE sprymesh_host GTest::gtest GTest::gmock
+target_link_libraries(host_gfx_window_tests PRIVATE sprymesh_window GTest::gtest GTest::gmock
                       GTest::gtest_main)
 add_test(NAME host_gfx_window
          COMMAND xvfb-run -a -s "-screen 0 640x480x24" $<TARGET_FILE:host_gfx_window_tests>)

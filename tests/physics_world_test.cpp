@@ -10,6 +10,7 @@
 #include "backend/headless/headless.h"
 #include "physics_fixture.h"
 #include "physics_internal.h"
+#include "slot_table_impl.h"
 
 namespace sm::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "png.h"
+#include "png_io.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include <tuple>
 #include <vector>
 
-#include "backend/headless/headless.h"
 #include "blob.h"
 #include "game.h"
 #include "level.h"
@@ -55,7 +54,9 @@ struct Sim {
     void Start() {
         sm::HostStart(sm::HOST_BACKEND_HEADLESS);
         sm::LibraryStart();
-        if (!orb::SetupScreenAndWorld(800, 600, 0) || !orb::GameSetup()) std::exit(1);
+        if (!orb::SetupScreenAndWorld(800, 600, 0)) std::exit(1);
+        sm::GfxSetRecordFrames(0);  // nothing drawn is looked at
+        if (!orb::GameSetup()) std::exit(1);
         sm::InputSetExternal(true);
         frame = 0;
     }
@@ -64,7 +65,6 @@ struct Sim {
         ReplayFrame f = FrameRecord(frame, a);
         sm::ClockSetOverride(f.clock);
         sm::InputLoad(orb::ReplayInput(f));
-        sm::headless::ClearPrims();
         orb::GameFrame();
         ++frame;
     }

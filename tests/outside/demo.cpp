@@ -1,5 +1,7 @@
 // An outside program: finds the installed library with find_package, links
-// SpryMesh::sprymesh, includes <sprymesh.h>, and runs a small world.
+// SpryMesh::sprymesh, includes <sprymesh.h>, and runs a small world. It uses libpng
+// itself too: <png.h> must be libpng's, whatever the library installs.
+#include <png.h>
 #include <sprymesh.h>
 
 #include <cstdio>
@@ -25,10 +27,12 @@ int main() {
     const int saved = AdvBodySave(wheel, StreamSource(mem), 0, 1);
     mem->Seek(0);
     TAdvBodyPtr copy = AdvBodyLoad(StreamSource(mem), 1);
-    const bool bodyOk = saved == 0 && copy && AdvBodyConMaxIndex(copy) == 5 &&
-                        TConstraint::CountActive() == 7;
-    const bool ok = bodyOk && a->GetY() == 595 && bounds == 2;
-    std::printf("%s: y=%g events=%d body=%d\n", ok ? "ok" : "FAILED", a->GetY(), bounds, bodyOk);
+    const bool bodyOk =
+        saved == 0 && copy && AdvBodyConMaxIndex(copy) == 5 && TConstraint::CountActive() == 7;
+    const bool pngOk = png_access_version_number() == PNG_LIBPNG_VER;
+    const bool ok = bodyOk && pngOk && a->GetY() == 595 && bounds == 2;
+    std::printf("%s: y=%g events=%d body=%d libpng=%u\n", ok ? "ok" : "FAILED", a->GetY(), bounds,
+                bodyOk, static_cast<unsigned>(png_access_version_number()));
     body->Clear();
     TPhysics::Free();
     return ok ? 0 : 1;

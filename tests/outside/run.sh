@@ -1,13 +1,32 @@
 #!/usr/bin/env bash
-# Installs the build tree into a scratch prefix, then configures, builds and runs an
-# outside project against it: what a user of the installed package does.
+# Installs the build tree into a scratch prefix, then configures, builds and runs two
+# outside projects against it, as users of the installed package do: one of physics
+# only, with SDL2 and OpenGL made unfindable so that the package must not ask for
+# them, whose link line must hold neither; and one that opens a window.
 set -euo pipefail
 build_dir=$1; flags=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-cmake -S "$here" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" \
-      -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$work/build" >/dev/null
-"$work/build/demo"
+configure() {  # configure DIR [ARGS...]
+  local dir=$1; shift
+  cmake -S "$here" -B "$dir" -DCMAKE_PREFIX_PATH="$work/prefix" \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" "$@" >"$work/log" 2>&1 ||
+    { cat "$work/log"; fail "configuring $(basename "$dir")"; }
+  cmake --build "$dir" >"$work/log" 2>&1 || { cat "$work/log"; fail "building $(basename "$dir")"; }
+}
+
+configure "$work/physics" -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON \
+          -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON
+link=$(find "$work/physics" -path '*demo.dir/link.txt')
+[ -f "$link" ] || fail "no link line for demo"
+if grep -Eio '[^ ]*(sdl|libgl|opengl)[^ ]*' "$link"; then fail "physics-only link line"; fi
+if ldd "$work/physics/demo" | grep -Ei 'libSDL|libGL|libOpenGL'; then fail "physics-only libraries"; fi
+"$work/physics/demo"
+
+configure "$work/window" -DOUTSIDE_WINDOW=ON
+ldd "$work/window/window_demo" | grep -q libSDL2 || fail "the window program has no SDL2"
+# The GL driver keeps allocations of its own to the end.
+SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 "$work/window/window_demo"

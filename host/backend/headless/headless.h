@@ -28,12 +28,10 @@ struct Prim {
     int fan = 0;  // TexVerts
 };
 
-/// Everything drawn since the last ClearPrims (Cls and Flip included).
+/// Everything drawn since the last ClearPrims (Cls and Flip included), within the
+/// bound of GfxSetRecordFrames. Flips are counted either way.
 const std::vector<Prim>& Prims();
 void ClearPrims();
-/// Recording is on from the start; long runs (replays, benchmarks) turn it off so
-/// that the list does not grow without bound. Flips are counted either way.
-void SetRecording(bool on);
 /// Sets the backend's millisecond clock.
 void SetClock(int ms);
 /// Number of GfxFlip calls since the start.

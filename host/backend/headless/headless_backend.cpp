@@ -14,7 +14,6 @@ namespace headless {
 namespace {
 
 std::vector<Prim> prims;
-bool recording = true;
 int clockMs = 0;
 int flips = 0;
 
@@ -24,6 +23,21 @@ Prim Record(PrimKind kind) {
     return p;
 }
 
+bool Recording() {
+    return GfxRecordFrames() != 0;
+}
+
+// Keeps the frame being drawn and the last keep - 1 presented ones (a presented
+// frame ends with its Flip): everything up to the keep-th Flip from the end goes.
+void DropOldFrames(int keep) {
+    if (keep < 0) return;
+    auto cut = prims.end();
+    int flipsSeen = 0;
+    while (cut != prims.begin() && flipsSeen < keep)
+        if ((--cut)->kind == PrimKind::Flip) ++flipsSeen;
+    if (flipsSeen == keep) prims.erase(prims.begin(), keep == 0 ? prims.end() : cut + 1);
+}
+
 }  // namespace
 
 const std::vector<Prim>& Prims() {
@@ -31,9 +45,6 @@ const std::vector<Prim>& Prims() {
 }
 void ClearPrims() {
     prims.clear();
-}
-void SetRecording(bool on) {
-    recording = on;
 }
 void SetClock(int ms) {
     clockMs = ms;
@@ -53,7 +64,7 @@ public:
     bool WantsGeometry() const override { return false; }
 
     void Clear(int r, int g, int b) override {
-        if (!headless::recording) return;
+        if (!headless::Recording()) return;
         headless::Prim p = headless::Record(headless::PrimKind::Cls);
         p.r = r;
         p.g = g;
@@ -62,7 +73,7 @@ public:
     }
 
     void Draw(const GfxPrim& prim) override {
-        if (!headless::recording) return;
+        if (!headless::Recording()) return;
         headless::Prim p = headless::Record(static_cast<headless::PrimKind>(prim.kind));
         if (prim.kind == GfxPrimKind::TexVerts) {
             p.pts.reserve(4 * prim.vertCount);
@@ -89,8 +100,9 @@ public:
 
     void Present() override {
         ++headless::flips;
-        if (headless::recording)
+        if (headless::Recording())
             headless::prims.push_back(headless::Record(headless::PrimKind::Flip));
+        headless::DropOldFrames(GfxRecordFrames());
     }
 
     void PollEvents() override {}

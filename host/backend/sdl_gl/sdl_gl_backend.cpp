@@ -14,6 +14,7 @@
 
 #include "../../backend.h"
 #include "../../input.h"
+#include "../../window.h"
 
 namespace sm {
 namespace {
@@ -451,10 +452,14 @@ private:
     bool mouseVisible_ = true;
 };
 
-}  // namespace
-
 std::unique_ptr<GfxBackend> MakeSdlGlBackend() {
     return std::make_unique<SdlGlBackend>();
+}
+
+}  // namespace
+
+void HostProvideWindow() {
+    HostSetWindowBackend(MakeSdlGlBackend);
 }
 
 }  // namespace sm

@@ -1,4 +1,4 @@
-#include "menu.h"
+#include "mode_menu.h"
 
 #include "gfx.h"
 #include "input.h"

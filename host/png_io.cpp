@@ -1,7 +1,6 @@
-#include "png.h"
+#include "png_io.h"
 
-// Named by its folder: this directory has a png.h of its own.
-#include <libpng16/png.h>
+#include <png.h>
 
 #include <cstring>
 #include <new>
