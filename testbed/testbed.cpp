@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "state_hash.h"
+#include "window.h"
 
 namespace testbed {
 
@@ -392,6 +393,7 @@ int TestbedMain(int argc, char** argv) {
     settings.loadPath = o.load;
 
     const bool batch = o.steps >= 0 || !o.screenshot.empty();
+    HostProvideWindow();
     HostStart(batch && o.screenshot.empty() ? HOST_BACKEND_HEADLESS : HOST_BACKEND_SDL_GL);
     LibraryStart();
     GfxSetTitle("SpryMesh testbed");
