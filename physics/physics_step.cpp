@@ -18,6 +18,7 @@
 #endif
 
 #include "physics_internal.h"
+#include "step_batched.h"
 #include "zone.h"
 
 namespace sm {
@@ -634,6 +635,7 @@ int TPhysics::Update() {
     TPhysics* w = keep.get();
     if (!w) return 0;
     detail::GridTrim(*w);
+    if (w->solver == SOLVER_BATCHED && detail::StepBatched(*w)) return 0;
     const int packFrom = w->gridon ? detail::stepPackFrom.grid : detail::stepPackFrom.allPairs;
     if (masses.count >= packFrom && !OutsideCodeMayRun()) {
         Packed& p = ThePack();
