@@ -8,12 +8,13 @@
 //
 // Where the numbers live during the step:
 //
-//   TMass objects --pack--> pt[slot]  {posX, posY, oldPosX, oldPosY}   16 bytes
+//   TMass objects --pack--> pt[slot]  {posX, posY, oldPosX, oldPosY,   32 bytes
+//                                       {mass, radius, friction, frozen}   read-only
 //                           mass, radius, friction, frozen, group      by slot, read-only
 //   constraints ---------> cons: colour after colour, each a run of  {a, b, restLength,
 //                           stiffness, wA, wB}                          (cached colouring)
-//   near pairs ----------> pairs: colour after colour                 {a, b, rsum, fric,
-//                           (found anew every iteration)                 wA, wB, ga, gb}
+//   near pairs ----------> pairs: colour after colour                 {a, b}
+//                           (found anew every iteration)
 //
 //   pt is the truth from the pack to the write-back at the end of the step; a
 //   zone's Collide works on the TMass, so pt is stored into it before and loaded
@@ -28,6 +29,7 @@
 #include "step_batched.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -68,8 +70,11 @@ constexpr int kColours = 64;
 /// would cost more than solving it.
 constexpr int kShareFrom = 256;
 
-struct alignas(16) Point {
+/// A mass during the step: what moves, then what the contacts read of it, so that a
+/// contact fetches one line per mass.
+struct alignas(32) Point {
     float posX, posY, oldPosX, oldPosY;
+    float mass, radius, friction, frozen;  // frozen: 0 or 1
 };
 
 /// Constraints or pairs in colour order: colour c is [start[c], start[c + 1]), the
@@ -89,7 +94,6 @@ struct Constraints : Runs {
 
 struct Pairs : Runs {
     std::vector<int> a, b;
-    std::vector<float> rsum, fric, wA, wB, ga, gb;
     // What the present pass's contact did: overlap (0: none) and point.
     std::vector<float> force, x, y;
 };
@@ -102,14 +106,24 @@ struct Batch {
     std::vector<float> mass, radius, friction, group;
     std::vector<int> frozen;
     Constraints cons;
+    std::vector<uint64_t> key;  // this step's constraints, as read
+    std::vector<float> rest, stiff;
     Pairs pairs;
     // Broad phase: slots of the masses that meet others, sorted by cell.
     std::vector<int> cellOf, cellStart, sorted;
-    std::vector<float> sx, sy, sr;
-    std::vector<std::vector<uint64_t>> found;  // per part: (a << 32 | b)
+    std::vector<float> sx, sy, sr, sg;
+    std::vector<std::vector<uint64_t>> found;  // per piece: (a << 32 | b)
     std::vector<uint64_t> colourUsed;          // per slot: colours taken
     std::vector<int> colourOf, tmp;
 };
+
+/// Objects fetched ahead of their turn in a walk over a table: the walk is bound by
+/// how many fetches are in flight, not by the work per object.
+constexpr int kAhead = 8;
+
+inline void Prefetch(const void* p) {
+    __builtin_prefetch(p);
+}
 
 Batch& TheBatch() {
     static Batch* batch = new Batch;  // never destroyed: workers must not outlive it
@@ -144,12 +158,15 @@ inline void SolveConstraint(Point* pt, const Constraints& c, int i) {
     }
 }
 
-/// Returns the overlap (0: no contact) and the contact point.
+/// Records the overlap (0: no contact) and the contact point. The shares of the
+/// correction follow the masses as in the exact step: by the other side's mass, all
+/// of it to a free side facing a frozen one; the tangential motion is of a against
+/// b (of a alone when b is frozen, of b alone, reversed, when a is).
 inline void SolvePair(Point* pt, Pairs& p, int i) {
     Point& A = pt[p.a[i]];
     Point& B = pt[p.b[i]];
     p.force[i] = 0.0f;
-    const float rs = p.rsum[i];
+    const float rs = A.radius + B.radius;
     if (!(std::fabs(B.posX - A.posX) <= rs) || !(std::fabs(B.posY - A.posY) <= rs)) return;
     const float dx = A.posX - B.posX;
     const float dy = A.posY - B.posY;
@@ -158,8 +175,13 @@ inline void SolvePair(Point* pt, Pairs& p, int i) {
     if (!(ov > 0.0f) || ov == INFINITY) return;
     const float nx = dx / dist;
     const float ny = dy / dist;
-    const float fr = ov * p.fric[i];
-    const float wA = p.wA[i], wB = p.wB[i], ga = p.ga[i], gb = p.gb[i];
+    const float fr = ov * ((A.friction + B.friction) * 0.5f);
+    const float msum = A.mass + B.mass;
+    const bool fa = A.frozen != 0.0f, fb = B.frozen != 0.0f;
+    const float wA = fb ? 1.0f : (fa || msum == 0.0f ? 0.0f : B.mass / msum);
+    const float wB = fa ? 1.0f : (fb || msum == 0.0f ? 0.0f : A.mass / msum);
+    const float ga = fa ? 0.0f : (fb ? 1.0f : 0.5f);
+    const float gb = fb ? 0.0f : (fa ? 1.0f : 0.5f);
     const float ax = wA != 0.0f ? A.posX + nx * ov * wA : A.posX;
     const float ay = wA != 0.0f ? A.posY + ny * ov * wA : A.posY;
     const float bx = wB != 0.0f ? B.posX - nx * ov * wB : B.posX;
@@ -170,8 +192,6 @@ inline void SolvePair(Point* pt, Pairs& p, int i) {
     const float bvn = bvx * nx + bvy * ny;
     const float tax = avx - nx * avn, tay = avy - ny * avn;
     const float tbx = bvx - nx * bvn, tby = bvy - ny * bvn;
-    // The tangential motion of a against b (of a alone when b is frozen, of b alone,
-    // reversed, when a is).
     const float relx = tax * ga - tbx * gb;
     const float rely = tay * ga - tby * gb;
     const float len = std::sqrt(relx * relx + rely * rely);
@@ -204,6 +224,14 @@ struct Lanes {
         y = _mm_load_ps(&pt[idx[1]].posX);
         ox = _mm_load_ps(&pt[idx[2]].posX);
         oy = _mm_load_ps(&pt[idx[3]].posX);
+        _MM_TRANSPOSE4_PS(x, y, ox, oy);
+    }
+    /// The second half: mass, radius, friction, frozen.
+    void LoadProps(const Point* pt, const int* idx) {
+        x = _mm_load_ps(&pt[idx[0]].mass);
+        y = _mm_load_ps(&pt[idx[1]].mass);
+        ox = _mm_load_ps(&pt[idx[2]].mass);
+        oy = _mm_load_ps(&pt[idx[3]].mass);
         _MM_TRANSPOSE4_PS(x, y, ox, oy);
     }
     void Store(Point* pt, const int* idx) const {
@@ -246,12 +274,14 @@ inline void SolveConstraints4(Point* pt, const Constraints& c, int i) {
 }
 
 inline void SolvePairs4(Point* pt, Pairs& p, int i) {
-    Lanes A, B;
+    Lanes A, B, PA, PB;  // PA, PB: mass, radius, friction, frozen in x, y, ox, oy
     A.Load(pt, &p.a[i]);
     B.Load(pt, &p.b[i]);
+    PA.LoadProps(pt, &p.a[i]);
+    PB.LoadProps(pt, &p.b[i]);
     const __m128 zero = _mm_setzero_ps();
     const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 rs = _mm_loadu_ps(&p.rsum[i]);
+    const __m128 rs = _mm_add_ps(PA.y, PB.y);
     const __m128 near = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(B.x, A.x), abs), rs),
                                    _mm_cmple_ps(_mm_and_ps(_mm_sub_ps(B.y, A.y), abs), rs));
     if (_mm_movemask_ps(near) == 0) {
@@ -271,9 +301,15 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     }
     const __m128 nx = _mm_div_ps(dx, dist);
     const __m128 ny = _mm_div_ps(dy, dist);
-    const __m128 fr = _mm_mul_ps(ov, _mm_loadu_ps(&p.fric[i]));
-    const __m128 wA = _mm_loadu_ps(&p.wA[i]), wB = _mm_loadu_ps(&p.wB[i]);
-    const __m128 ga = _mm_loadu_ps(&p.ga[i]), gb = _mm_loadu_ps(&p.gb[i]);
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const __m128 fr = _mm_mul_ps(ov, _mm_mul_ps(_mm_add_ps(PA.ox, PB.ox), half));
+    const __m128 msum = _mm_add_ps(PA.x, PB.x);
+    const __m128 fa = _mm_cmpneq_ps(PA.oy, zero), fb = _mm_cmpneq_ps(PB.oy, zero);
+    const __m128 noSplit = _mm_or_ps(_mm_cmpeq_ps(msum, zero), _mm_or_ps(fa, fb));
+    const __m128 wA = Select(fb, one, Select(noSplit, zero, _mm_div_ps(PB.x, msum)));
+    const __m128 wB = Select(fa, one, Select(noSplit, zero, _mm_div_ps(PA.x, msum)));
+    const __m128 ga = Select(fa, zero, Select(fb, one, half));
+    const __m128 gb = Select(fb, zero, Select(fa, one, half));
     const __m128 onA = _mm_cmpneq_ps(wA, zero), onB = _mm_cmpneq_ps(wB, zero);
     const __m128 nxo = _mm_mul_ps(nx, ov), nyo = _mm_mul_ps(ny, ov);
     const __m128 ax = Select(onA, _mm_add_ps(A.x, _mm_mul_ps(nxo, wA)), A.x);
@@ -306,7 +342,6 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     B.y = Select(touch, by, B.y);
     A.Store(pt, &p.a[i]);
     B.Store(pt, &p.b[i]);
-    const __m128 half = _mm_set1_ps(0.5f);
     _mm_storeu_ps(&p.force[i], _mm_and_ps(touch, ov));
     _mm_storeu_ps(&p.x[i], _mm_mul_ps(_mm_add_ps(ax, bx), half));
     _mm_storeu_ps(&p.y[i], _mm_mul_ps(_mm_add_ps(ay, by), half));
@@ -334,24 +369,35 @@ void SolvePairRange(Point* pt, Pairs& p, int begin, int end) {
     for (; i < end; ++i) SolvePair(pt, p, i);
 }
 
-/// Every colour of runs, part by part: a colour is shared out in whole blocks of
-/// four, its parts meet before the next colour begins. The last run is solved one
-/// at a time by part 0.
+/// Items of one piece of work handed to a thread: enough to outweigh handing it
+/// out, few enough that a pass has pieces for every thread.
+constexpr int kPieceItems = 512;
+
+/// body(begin, end) over [0, n), in pieces that are multiples of align long.
+template <class Body>
+void ForRanges(WorkerPool& pool, int n, int align, Body body) {
+    const int pieces = pool.Size() == 1 ? 1 : std::max(1, (n + kPieceItems - 1) / kPieceItems);
+    pool.For(pieces, [&](int k) {
+        int begin, end;
+        WorkerPool::Share(n, k, pieces, align, begin, end);
+        body(begin, end);
+    });
+}
+
+/// Every colour of runs in turn, each shared out in pieces of whole blocks of four.
+/// A small colour, and the last run, are solved by the calling thread alone.
 template <class Solve>
-void SolveColours(WorkerPool& pool, const Runs& runs, int part, Solve solve) {
-    const int parts = pool.Size();
+void SolveColours(WorkerPool& pool, const Runs& runs, Solve solve) {
     const int colours = runs.Colours();
     for (int c = 0; c < colours; ++c) {
         const int first = runs.start[c], last = runs.start[c + 1];
         if (first == last) continue;
         if (last - first < kShareFrom || c == kColours) {
-            if (part == 0) solve(first, last);
+            solve(first, last);
         } else {
-            int begin, end;
-            WorkerPool::Share(last - first, part, parts, 4, begin, end);
-            solve(first + begin, first + end);
+            ForRanges(pool, last - first, 4,
+                      [&](int begin, int end) { solve(first + begin, first + end); });
         }
-        pool.Barrier();
     }
 }
 
@@ -413,19 +459,19 @@ void Pack(Batch& s) {
     s.friction.resize(static_cast<size_t>(n));
     s.group.resize(static_cast<size_t>(n));
     s.frozen.resize(static_cast<size_t>(n));
-    s.pool.Run([&](int part) {
-        int begin, end;
-        WorkerPool::Share(n, part, s.pool.Size(), 16, begin, end);
+    ForRanges(s.pool, n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
+            if (j + kAhead < end) Prefetch(masses.items[j + kAhead].get());
             TMass* m = masses.items[j].get();
             s.obj[j] = m;
             if (!m) {
-                s.pt[j] = {0, 0, 0, 0};
+                s.pt[j] = {0, 0, 0, 0, 0, 0, 0, 1};
                 s.group[j] = 0.0f;
                 s.frozen[j] = 1;
                 continue;
             }
-            s.pt[j] = {m->posX, m->posY, m->oldPosX, m->oldPosY};
+            s.pt[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
+                       m->mass, m->radius, m->friction, m->frozen ? 1.0f : 0.0f};
             s.mass[j] = m->mass;
             s.radius[j] = m->radius;
             s.friction[j] = m->friction;
@@ -457,22 +503,50 @@ inline void Shares(const Batch& s, int a, int b, float& wA, float& wB) {
 /// table does not hold.
 bool PackConstraints(Batch& s) {
     Constraints& c = s.cons;
+    // Read by all parts into the table's order, empty slots marked, then closed up.
+    constexpr uint64_t kEmpty = ~0ull;
     const int count = constraints.count;
-    std::vector<float> rest, stiff;
-    std::vector<uint64_t> key;
-    key.reserve(static_cast<size_t>(count));
-    rest.reserve(static_cast<size_t>(count));
-    stiff.reserve(static_cast<size_t>(count));
-    for (int j = 0; j < count; ++j) {
-        const TConstraint* con = constraints.items[j].get();
-        if (!con) continue;
-        const TMass* ma = con->m[0].get();
-        const TMass* mb = con->m[1].get();
-        if (!ma || !mb || !TableHolds(*ma) || !TableHolds(*mb)) return false;
-        key.push_back(static_cast<uint64_t>(ma->aIndex) << 32 | static_cast<uint32_t>(mb->aIndex));
-        rest.push_back(con->restLength);
-        stiff.push_back(con->stiffness);
+    std::vector<uint64_t>& key = s.key;
+    std::vector<float>& rest = s.rest;
+    std::vector<float>& stiff = s.stiff;
+    key.resize(static_cast<size_t>(count));
+    rest.resize(static_cast<size_t>(count));
+    stiff.resize(static_cast<size_t>(count));
+    std::atomic<bool> held{true};
+    ForRanges(s.pool, count, 16, [&](int begin, int end) {
+        const auto& items = constraints.items;
+        for (int j = begin; j < end; ++j) {
+            if (j + 2 * kAhead < end) Prefetch(items[j + 2 * kAhead].get());
+            if (j + kAhead < end) {
+                if (const TConstraint* ahead = items[j + kAhead].get()) {
+                    Prefetch(ahead->m[0].get());
+                    Prefetch(ahead->m[1].get());
+                }
+            }
+            const TConstraint* con = items[j].get();
+            key[j] = kEmpty;
+            if (!con) continue;
+            const TMass* ma = con->m[0].get();
+            const TMass* mb = con->m[1].get();
+            if (!ma || !mb || !TableHolds(*ma) || !TableHolds(*mb)) {
+                held.store(false, std::memory_order_relaxed);
+                continue;
+            }
+            key[j] = static_cast<uint64_t>(ma->aIndex) << 32 | static_cast<uint32_t>(mb->aIndex);
+            rest[j] = con->restLength;
+            stiff[j] = con->stiffness;
+        }
+    });
+    if (!held.load()) return false;
+    size_t kept = 0;
+    for (size_t j = 0; j < key.size(); ++j) {
+        if (key[j] == kEmpty) continue;
+        key[kept] = key[j];
+        rest[kept] = rest[j];
+        stiff[kept] = stiff[j];
+        ++kept;
     }
+    key.resize(kept);
     const int m = static_cast<int>(key.size());
     if (key != c.key) {
         // The constraints changed: colour them anew. A constraint joining a mass to
@@ -556,10 +630,13 @@ void FindPairs(Batch& s) {
         ++s.cellStart[s.cellOf[j] + 1];
     }
     for (size_t c = 1; c < s.cellStart.size(); ++c) s.cellStart[c] += s.cellStart[c - 1];
+    // Padded with entries that are never near (a position that is no number) for the
+    // lanes that read past the end.
     s.sorted.resize(static_cast<size_t>(meeting));
-    s.sx.resize(static_cast<size_t>(meeting));
-    s.sy.resize(static_cast<size_t>(meeting));
-    s.sr.resize(static_cast<size_t>(meeting));
+    s.sx.assign(static_cast<size_t>(meeting) + 4, NAN);
+    s.sy.assign(static_cast<size_t>(meeting) + 4, NAN);
+    s.sr.assign(static_cast<size_t>(meeting) + 4, 0.0f);
+    s.sg.assign(static_cast<size_t>(meeting) + 4, 0.0f);
     {
         std::vector<int>& next = s.tmp;
         next.assign(s.cellStart.begin(), s.cellStart.end() - 1);
@@ -570,53 +647,82 @@ void FindPairs(Batch& s) {
             s.sx[e] = s.pt[j].posX;
             s.sy[e] = s.pt[j].posY;
             s.sr[e] = s.radius[j];
+            s.sg[e] = s.group[j];
         }
     }
 
-    // Each part finds the pairs of a run of cells, itself against the cells after it
-    // (right, and the row below): every unordered pair once.
-    const int parts = s.pool.Size();
-    s.found.resize(static_cast<size_t>(parts));
-    s.pool.Run([&](int part) {
-        std::vector<uint64_t>& out = s.found[part];
+    // Each piece finds the pairs of a run of cells. A mass meets the masses after it
+    // in its own cell and the next one (one run of entries: cells are in row order),
+    // and the three cells below (another run): every unordered pair once.
+    const int cells = rows * cols;
+    const int pieces = s.pool.Size() == 1 ? 1 : std::max(1, meeting / kPieceItems);
+    s.found.resize(static_cast<size_t>(pieces));
+    s.pool.For(pieces, [&](int piece) {
+        // Filled apart and handed over at the end: the pieces' vectors sit side by
+        // side, and growing them in place would bounce that line between cores.
+        std::vector<uint64_t> out;
+        out.swap(s.found[piece]);
         out.clear();
         int begin, end;
-        WorkerPool::Share(rows * cols, part, parts, 1, begin, end);
+        WorkerPool::Share(cells, piece, pieces, 1, begin, end);
+        const float* sx = s.sx.data();
+        const float* sy = s.sy.data();
+        const float* sr = s.sr.data();
+        const float* sg = s.sg.data();
+        const int* start = s.cellStart.data();
         for (int c = begin; c < end; ++c) {
             const int cx = c % cols, cy = c / cols;
-            for (int e = s.cellStart[c]; e < s.cellStart[c + 1]; ++e) {
-                const int j = s.sorted[e];
-                const float x = s.sx[e], y = s.sy[e], r = s.sr[e] + margin;
-                const float g = s.group[j];
-                const int fj = s.frozen[j];
+            const int rowEnd = start[c + (cx + 1 < cols ? 2 : 1)];
+            int belowBegin = 0, belowEnd = 0;
+            if (cy + 1 < rows) {
+                const int below = c + cols;
+                belowBegin = start[below - (cx > 0 ? 1 : 0)];
+                belowEnd = start[below + (cx + 1 < cols ? 2 : 1)];
+            }
+            for (int e = start[c]; e < start[c + 1]; ++e) {
+                const float x = sx[e], y = sy[e], r = sr[e] + margin, g = sg[e];
+                const auto found = [&](int f) {
+                    const int j = s.sorted[e], k = s.sorted[f];
+                    if (s.frozen[j] && s.frozen[k]) return;
+                    const int lo = std::min(j, k), hi = std::max(j, k);
+                    out.push_back(static_cast<uint64_t>(lo) << 32 | static_cast<uint32_t>(hi));
+                };
                 const auto scan = [&](int from, int to) {
-                    for (int f = from; f < to; ++f) {
-                        const float reach = r + s.sr[f];
-                        if (!(std::fabs(s.sx[f] - x) <= reach) ||
-                            !(std::fabs(s.sy[f] - y) <= reach)) {
-                            continue;
+                    int f = from;
+#if defined(__SSE2__)
+                    // Four entries at a time; the arrays are padded past their end
+                    // with entries that are never near.
+                    const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+                    const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y);
+                    const __m128 vr = _mm_set1_ps(r), vg = _mm_set1_ps(g);
+                    for (; f < to; f += 4) {
+                        const __m128 reach = _mm_add_ps(vr, _mm_loadu_ps(sr + f));
+                        const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(sx + f), vx), abs);
+                        const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(sy + f), vy), abs);
+                        const __m128 near =
+                            _mm_and_ps(_mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach)),
+                                       _mm_cmpneq_ps(_mm_loadu_ps(sg + f), vg));
+                        int mask = _mm_movemask_ps(near);
+                        if (to - f < 4) mask &= (1 << (to - f)) - 1;
+                        while (mask) {
+                            found(f + __builtin_ctz(static_cast<unsigned>(mask)));
+                            mask &= mask - 1;
                         }
-                        const int k = s.sorted[f];
-                        if (s.group[k] == g || (fj && s.frozen[k])) continue;
-                        const int lo = std::min(j, k), hi = std::max(j, k);
-                        out.push_back(static_cast<uint64_t>(lo) << 32 | static_cast<uint32_t>(hi));
+                    }
+#endif
+                    for (; f < to; ++f) {
+                        const float reach = r + sr[f];
+                        if (std::fabs(sx[f] - x) <= reach && std::fabs(sy[f] - y) <= reach &&
+                            sg[f] != g) {
+                            found(f);
+                        }
                     }
                 };
-                scan(e + 1, s.cellStart[c + 1]);
-                if (cx + 1 < cols) {
-                    for (int dy = -1; dy <= 1; ++dy) {
-                        const int ny = cy + dy;
-                        if (ny < 0 || ny >= rows) continue;
-                        const int o = ny * cols + cx + 1;
-                        scan(s.cellStart[o], s.cellStart[o + 1]);
-                    }
-                }
-                if (cy + 1 < rows) {
-                    const int o = (cy + 1) * cols + cx;
-                    scan(s.cellStart[o], s.cellStart[o + 1]);
-                }
+                scan(e + 1, rowEnd);
+                scan(belowBegin, belowEnd);
             }
         }
+        out.swap(s.found[piece]);
     });
 
     size_t total = 0;
@@ -635,19 +741,10 @@ void FindPairs(Batch& s) {
     std::vector<int>& order = s.tmp;
     Order(s.colourOf, p, order);
     for (auto* v : {&p.a, &p.b}) v->resize(total);
-    for (auto* v : {&p.rsum, &p.fric, &p.wA, &p.wB, &p.ga, &p.gb, &p.force, &p.x, &p.y}) {
-        v->resize(total);
-    }
+    for (auto* v : {&p.force, &p.x, &p.y}) v->resize(total);
     for (int i = 0; i < count; ++i) {
-        const int at = order[i], ia = a[i], ib = b[i];
-        p.a[at] = ia;
-        p.b[at] = ib;
-        p.rsum[at] = s.radius[ia] + s.radius[ib];
-        p.fric[at] = (s.friction[ia] + s.friction[ib]) * 0.5f;
-        Shares(s, ia, ib, p.wA[at], p.wB[at]);
-        const bool fa = s.frozen[ia] != 0, fb = s.frozen[ib] != 0;
-        p.ga[at] = fa ? 0.0f : (fb ? 1.0f : 0.5f);
-        p.gb[at] = fb ? 0.0f : (fa ? 1.0f : 0.5f);
+        p.a[order[i]] = a[i];
+        p.b[order[i]] = b[i];
     }
 }
 
@@ -711,7 +808,10 @@ void BoxAndZones(TPhysics& w, Batch& s) {
             if (!z || z->colGroup == 0 || static_cast<float>(z->colGroup) == s.group[j]) continue;
             z->Collide(*m);
         }
-        h = {m->posX, m->posY, m->oldPosX, m->oldPosY};
+        h.posX = m->posX;
+        h.posY = m->posY;
+        h.oldPosX = m->oldPosX;
+        h.oldPosY = m->oldPosY;
     }
 }
 
@@ -725,10 +825,9 @@ void RaisePairEvents(Batch& s) {
 }
 
 void WriteBack(TPhysics& w, Batch& s) {
-    s.pool.Run([&](int part) {
-        int begin, end;
-        WorkerPool::Share(s.n, part, s.pool.Size(), 16, begin, end);
+    ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
+            if (j + kAhead < end) Prefetch(s.obj[j + kAhead]);
             if (TMass* m = s.obj[j]) {
                 m->posX = s.pt[j].posX;
                 m->posY = s.pt[j].posY;
@@ -737,8 +836,26 @@ void WriteBack(TPhysics& w, Batch& s) {
             }
         }
     });
-    // Every active mass ends the step registered where it is.
+    // Every active mass ends the step registered where it is, the cells listing
+    // their masses in slot order. Every entry of the cells is an active mass's (the
+    // step declines otherwise), so the cells are emptied through their masses and
+    // filled again, which leaves no holes to squeeze out.
+    const GridCell* first = &w.shiftgrid[0][0];
+    const GridCell* last = first + MAX_GRID * MAX_GRID;
     for (int j = 0; j < s.n; ++j) {
+        TMass* m = s.obj[j];
+        if (!m || !m->gridlink || m->gridWorld != w.generation) continue;
+        GridCell& cell = *m->gridlink;
+        if (&cell < first || &cell >= last) continue;
+        cell.Who()[m->gridSlot] = nullptr;
+        cell.lanes[m->gridSlot >> 2].g[m->gridSlot & 3] = 0.0f;
+        cell.size = 0;
+        cell.holes = 0;
+        m->gridlink = nullptr;
+        m->gridSlot = -1;
+    }
+    for (int j = 0; j < s.n; ++j) {
+        if (j + kAhead < s.n) Prefetch(s.obj[j + kAhead]);
         if (TMass* m = s.obj[j]) GridRegister(*m, w, j);
     }
 }
@@ -761,9 +878,7 @@ bool StepBatched(TPhysics& w) {
     if (!PackConstraints(s)) return false;
 
     const float gx = w.gravityX, gy = w.gravityY;
-    s.pool.Run([&](int part) {
-        int begin, end;
-        WorkerPool::Share(s.n, part, s.pool.Size(), 16, begin, end);
+    ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             if (s.frozen[j]) continue;  // empty slots too
             Point& h = s.pt[j];
@@ -783,16 +898,12 @@ bool StepBatched(TPhysics& w) {
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
         FindPairs(s);
-        s.pool.Run([&](int part) {
-            SolveColours(s.pool, s.cons, part,
-                         [&](int begin, int end) { SolveConstraintRange(pt, s.cons, begin, end); });
-        });
+        SolveColours(s.pool, s.cons,
+                     [&](int begin, int end) { SolveConstraintRange(pt, s.cons, begin, end); });
         BoxAndZones(w, s);
         for (int sweep = 0; sweep < sweeps; ++sweep) {
-            s.pool.Run([&](int part) {
-                SolveColours(s.pool, s.pairs, part,
-                             [&](int begin, int end) { SolvePairRange(pt, s.pairs, begin, end); });
-            });
+            SolveColours(s.pool, s.pairs,
+                         [&](int begin, int end) { SolvePairRange(pt, s.pairs, begin, end); });
             RaisePairEvents(s);
         }
     }

@@ -10,9 +10,9 @@ namespace sm::detail {
 namespace {
 
 /// Spins before a waiting thread gives up its core: a step hands out work every few
-/// microseconds, far sooner than a sleeping thread wakes; a yield keeps a loaded
-/// machine from starving the thread being waited for.
-constexpr int kSpins = 4000;
+/// microseconds, far sooner than a sleeping thread wakes; a yield after that keeps
+/// a loaded machine from starving the thread being waited for.
+constexpr int kSpins = 2000;
 
 inline void Relax(int& spins) {
     if (++spins < kSpins) {
@@ -51,12 +51,19 @@ void WorkerPool::Resize(int n) {
     // A worker takes the epoch as it is now, not when it starts: a job published in
     // between is then one it has not seen.
     const unsigned seen = epoch_.load();
-    for (int part = 1; part < n; ++part) {
-        threads_.emplace_back([this, part, seen] { Work(part, seen); });
+    for (int k = 1; k < n; ++k) threads_.emplace_back([this, seen] { Work(seen); });
+}
+
+void WorkerPool::Take() {
+    for (;;) {
+        const int k = next_.fetch_add(1);
+        if (k >= pieces_) return;
+        (*job_)(k);
+        done_.fetch_add(1, std::memory_order_release);
     }
 }
 
-void WorkerPool::Work(int part, unsigned seen) {
+void WorkerPool::Work(unsigned seen) {
     for (;;) {
         int spins = 0;
         while (epoch_.load(std::memory_order_acquire) == seen && spins < kSpins) Relax(spins);
@@ -66,47 +73,43 @@ void WorkerPool::Work(int part, unsigned seen) {
         }
         seen = epoch_.load(std::memory_order_acquire);
         if (quit_) return;
-        (*job_)(part);
-        pending_.fetch_sub(1, std::memory_order_acq_rel);
+        // Inside first, then open: the caller closes first, then waits until nobody
+        // is inside, so a worker either sees the job closed or is waited for.
+        inside_.fetch_add(1);
+        if (open_.load()) Take();
+        inside_.fetch_sub(1);
     }
 }
 
-void WorkerPool::Run(const std::function<void(int)>& job) {
-    if (size_ == 1) {
-        job(0);
+void WorkerPool::For(int pieces, const std::function<void(int)>& piece) {
+    if (size_ == 1 || pieces <= 1) {
+        for (int k = 0; k < pieces; ++k) piece(k);
         return;
     }
-    job_ = &job;
-    pending_.store(size_ - 1, std::memory_order_relaxed);
+    job_ = &piece;
+    pieces_ = pieces;
+    next_.store(0);
+    done_.store(0);
+    open_.store(true);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         epoch_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
-    job(0);
+    Take();
     int spins = 0;
-    while (pending_.load(std::memory_order_acquire) != 0) Relax(spins);
+    while (done_.load(std::memory_order_acquire) != pieces) Relax(spins);
+    open_.store(false);
+    while (inside_.load() != 0) Relax(spins);
     job_ = nullptr;
 }
 
-void WorkerPool::Barrier() {
-    if (size_ == 1) return;
-    const unsigned round = round_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) == size_ - 1) {
-        arrived_.store(0, std::memory_order_relaxed);
-        round_.fetch_add(1, std::memory_order_release);
-        return;
-    }
-    int spins = 0;
-    while (round_.load(std::memory_order_acquire) == round) Relax(spins);
-}
-
-void WorkerPool::Share(int n, int part, int parts, int align, int& begin, int& end) {
+void WorkerPool::Share(int n, int p, int pieces, int align, int& begin, int& end) {
     const int runs = (n + align - 1) / align;
-    begin = static_cast<int>(static_cast<long long>(runs) * part / parts) * align;
-    end = static_cast<int>(static_cast<long long>(runs) * (part + 1) / parts) * align;
+    begin = static_cast<int>(static_cast<long long>(runs) * p / pieces) * align;
+    end = static_cast<int>(static_cast<long long>(runs) * (p + 1) / pieces) * align;
     if (begin > n) begin = n;
-    if (end > n || part == parts - 1) end = n;
+    if (end > n || p == pieces - 1) end = n;
 }
 
 }  // namespace sm::detail
