@@ -283,6 +283,34 @@ TEST(BatchedSolver, TakesTheExactOrderWhenCallerCodeMayRun) {
     }
 }
 
+TEST(BatchedSolver, LeavesEveryMassRegisteredInTheCellOfItsPosition) {
+    // The exact step reads the cells it finds: a batched step must leave each mass
+    // registered where it ends, once, and an exact step after it must find the
+    // cells whole.
+    Start();
+    scenes::SoftRings s(40, true);
+    TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < 120; ++k) s.Step();
+        TPhysics& w = *currentWorld;
+        size_t entries = 0;
+        for (int x = 0; x < MAX_GRID; ++x) {
+            for (int y = 0; y < MAX_GRID; ++y) entries += w.shiftgrid[x][y].Masses().size();
+        }
+        EXPECT_EQ(entries, s.masses.size());
+        for (const TMassPtr& m : s.masses) {
+            ASSERT_EQ(m->gridlink->Who()[m->gridSlot], m.get());
+            ASSERT_EQ(m->gridlink->Slots()[m->gridSlot], m->aIndex);
+            ASSERT_EQ(m->gridlink, &w.shiftgrid[m->gridx][m->gridy]);
+            if (round == 1) continue;  // the exact step registers a mass before it moves on
+            ASSERT_EQ(m->gridx, detail::GridCoord(m->posX, w.ratiox, w.gridsize));
+            ASSERT_EQ(m->gridy, detail::GridCoord(m->posY, w.ratioy, w.gridsize));
+        }
+        TPhysics::SetSolver(TPhysics::SOLVER_EXACT);  // the second round runs exact
+    }
+    TPhysics::Free();
+}
+
 TEST(BatchedSolver, SettingsBelongToTheWorld) {
     Start();
     EXPECT_EQ(TPhysics::GetSolver(), TPhysics::SOLVER_EXACT);  // no world
