@@ -8,13 +8,17 @@
 //
 // Where the numbers live during the step:
 //
-//   TMass objects --pack--> pt[slot]  {posX, posY, oldPosX, oldPosY,   32 bytes
-//                                       {mass, radius, friction, frozen}   read-only
+//   TMass objects --pack--> pt[slot]  {posX, posY, oldPosX, oldPosY,   32 bytes, one
+//                                       mass, radius, friction, frozen} fetch a mass
 //                           mass, radius, friction, frozen, group      by slot, read-only
 //   constraints ---------> cons: colour after colour, each a run of  {a, b, restLength,
 //                           stiffness, wA, wB}                          (cached colouring)
-//   near pairs ----------> pairs: colour after colour                 {a, b}
-//                           (found anew every iteration)
+//   near pairs ----------> pairs: band after band of cell rows, each  {a, b}
+//                           colour after colour (found anew every iteration)
+//
+//         band 0  | c0 c1 c2 ... | band 1 | c0 c1 ... | band 2 | ...
+//         even bands are solved side by side, then odd ones: a band's pairs
+//         reach into the next band down only, so bands two apart share no mass
 //
 //   pt is the truth from the pack to the write-back at the end of the step; a
 //   zone's Collide works on the TMass, so pt is stored into it before and loaded
@@ -22,10 +26,10 @@
 //
 // Each iteration: the constraint colours; the box and the zones, mass by mass in
 // slot order on the calling thread; the pairs of masses near enough to touch found
-// and coloured; the contact colours (twice with the grid on, as the exact step then
+// and coloured; the contact bands (twice with the grid on, as the exact step then
 // meets a pair from both sides), each sweep followed by the calling thread raising
-// its contact events in colour order. Every order above is fixed by
-// the inputs alone, never by the number of threads.
+// its contact events in band and colour order. Every order above is fixed by the
+// inputs alone, never by the number of threads.
 #include "step_batched.h"
 
 #include <algorithm>
@@ -63,6 +67,8 @@ constexpr float kEps = 0.0001f;
 /// are among those kept. Half the radius left the largest overlap of a pile of
 /// rings half as large again as the exact step's; a whole radius keeps it level.
 constexpr float kMarginShare = 1.0f;
+/// Rows of cells in a band of pairs: enough that a band holds a good many pairs.
+constexpr int kBandRows = 8;
 /// Colours the greedy colouring hands out; a pair or constraint that finds all taken
 /// goes to a last run solved one at a time.
 constexpr int kColours = 64;
@@ -92,7 +98,11 @@ struct Constraints : Runs {
     std::vector<int> order;     // table order -> colour order
 };
 
-struct Pairs : Runs {
+/// Pairs band after band (a band: kBandRows rows of cells), each band colour after
+/// colour: run (band, c) is [start[band * (kColours + 1) + c], the next start).
+struct Pairs {
+    std::vector<int> start;
+    int bands = 0;
     std::vector<int> a, b;
     // What the present pass's contact did: overlap (0: none) and point.
     std::vector<float> force, x, y;
@@ -114,7 +124,7 @@ struct Batch {
     std::vector<float> sx, sy, sr, sg;
     std::vector<std::vector<uint64_t>> found;  // per piece: (a << 32 | b)
     std::vector<uint64_t> colourUsed;          // per slot: colours taken
-    std::vector<int> colourOf, tmp;
+    std::vector<int> colourOf, tmp, pairA, pairB;
 };
 
 /// Objects fetched ahead of their turn in a walk over a table: the walk is bound by
@@ -401,6 +411,25 @@ void SolveColours(WorkerPool& pool, const Runs& runs, Solve solve) {
     }
 }
 
+/// The pairs, the even bands side by side, then the odd ones: a band is solved
+/// colour after colour by one thread, its masses staying in that thread's caches.
+void SolveBands(WorkerPool& pool, Point* pt, Pairs& p) {
+    constexpr int K = kColours + 1;
+    for (int parity = 0; parity < 2; ++parity) {
+        pool.For((p.bands + 1 - parity) / 2, [&](int k) {
+            const int band = 2 * k + parity;
+            for (int c = 0; c < K; ++c) {
+                const int first = p.start[band * K + c], last = p.start[band * K + c + 1];
+                if (c == kColours) {
+                    for (int i = first; i < last; ++i) SolvePair(pt, p, i);
+                } else {
+                    SolvePairRange(pt, p, first, last);
+                }
+            }
+        });
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Colouring.
 
@@ -605,7 +634,8 @@ void FindPairs(Batch& s) {
     }
     Pairs& p = s.pairs;
     if (meeting < 2) {
-        p.start.assign(kColours + 2, 0);
+        p.bands = 0;
+        p.start.assign(1, 0);
         p.a.clear();
         p.b.clear();
         return;
@@ -654,17 +684,16 @@ void FindPairs(Batch& s) {
     // Each piece finds the pairs of a run of cells. A mass meets the masses after it
     // in its own cell and the next one (one run of entries: cells are in row order),
     // and the three cells below (another run): every unordered pair once.
-    const int cells = rows * cols;
-    const int pieces = s.pool.Size() == 1 ? 1 : std::max(1, meeting / kPieceItems);
-    s.found.resize(static_cast<size_t>(pieces));
-    s.pool.For(pieces, [&](int piece) {
+    const int bands = (rows + kBandRows - 1) / kBandRows;
+    s.found.resize(static_cast<size_t>(bands));
+    s.pool.For(bands, [&](int piece) {
         // Filled apart and handed over at the end: the pieces' vectors sit side by
         // side, and growing them in place would bounce that line between cores.
         std::vector<uint64_t> out;
         out.swap(s.found[piece]);
         out.clear();
-        int begin, end;
-        WorkerPool::Share(cells, piece, pieces, 1, begin, end);
+        const int begin = piece * kBandRows * cols;
+        const int end = std::min(rows, (piece + 1) * kBandRows) * cols;
         const float* sx = s.sx.data();
         const float* sy = s.sy.data();
         const float* sr = s.sr.data();
@@ -725,26 +754,48 @@ void FindPairs(Batch& s) {
         out.swap(s.found[piece]);
     });
 
+    // Colours band by band: a band's pairs reach into the next band down and no
+    // farther, so bands two apart share no mass.
+    constexpr int K = kColours + 1;
     size_t total = 0;
     for (const auto& f : s.found) total += f.size();
-    std::vector<int> a, b;
-    a.reserve(total);
-    b.reserve(total);
-    for (const auto& f : s.found) {
-        for (uint64_t v : f) {
-            a.push_back(static_cast<int>(v >> 32));
-            b.push_back(static_cast<int>(v & 0xffffffffu));
+    std::vector<int>& a = s.pairA;
+    std::vector<int>& b = s.pairB;
+    std::vector<int>& key = s.colourOf;
+    a.resize(total);
+    b.resize(total);
+    key.resize(total);
+    s.colourUsed.assign(static_cast<size_t>(n), 0);
+    size_t i = 0;
+    for (int band = 0; band < bands; ++band) {
+        const size_t first = i;
+        for (uint64_t v : s.found[band]) {
+            const int ia = static_cast<int>(v >> 32), ib = static_cast<int>(v & 0xffffffffu);
+            a[i] = ia;
+            b[i] = ib;
+            const uint64_t used = s.colourUsed[ia] | s.colourUsed[ib];
+            int c = kColours;
+            if (used != ~0ull) {
+                c = __builtin_ctzll(~used);
+                s.colourUsed[ia] |= 1ull << c;
+                s.colourUsed[ib] |= 1ull << c;
+            }
+            key[i++] = band * K + c;
         }
+        for (size_t k = first; k < i; ++k) s.colourUsed[a[k]] = s.colourUsed[b[k]] = 0;
     }
-    const int count = static_cast<int>(total);
-    Colour(s, a.data(), b.data(), count, s.colourOf);
-    std::vector<int>& order = s.tmp;
-    Order(s.colourOf, p, order);
+    p.bands = bands;
+    p.start.assign(static_cast<size_t>(bands) * K + 1, 0);
+    for (size_t k = 0; k < total; ++k) ++p.start[key[k] + 1];
+    for (size_t r = 1; r < p.start.size(); ++r) p.start[r] += p.start[r - 1];
+    std::vector<int>& next = s.tmp;
+    next.assign(p.start.begin(), p.start.end() - 1);
     for (auto* v : {&p.a, &p.b}) v->resize(total);
     for (auto* v : {&p.force, &p.x, &p.y}) v->resize(total);
-    for (int i = 0; i < count; ++i) {
-        p.a[order[i]] = a[i];
-        p.b[order[i]] = b[i];
+    for (size_t k = 0; k < total; ++k) {
+        const int at = next[key[k]]++;
+        p.a[at] = a[k];
+        p.b[at] = b[k];
     }
 }
 
@@ -902,8 +953,7 @@ bool StepBatched(TPhysics& w) {
                      [&](int begin, int end) { SolveConstraintRange(pt, s.cons, begin, end); });
         BoxAndZones(w, s);
         for (int sweep = 0; sweep < sweeps; ++sweep) {
-            SolveColours(s.pool, s.pairs,
-                         [&](int begin, int end) { SolvePairRange(pt, s.pairs, begin, end); });
+            SolveBands(s.pool, pt, s.pairs);
             RaisePairEvents(s);
         }
     }
