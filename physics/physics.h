@@ -116,14 +116,15 @@ public:
     /// masses. SOLVER_BATCHED solves the same model (integration, box, zones, contacts
     /// with friction, constraints with their stiffness, the same iterations, an event
     /// for every contact, merged per pair) in colours of constraints and contacts that
-    /// share no mass, four at a time and on SetThreads threads: several times faster on
-    /// large worlds, with other bits than the exact order but the same bits run to run
-    /// and for any number of threads. Its pairs of masses are found anew every
-    /// iteration by cells of its own (so it meets every touching pair whatever the
-    /// grid's size), and its contact events follow the iteration's box and zone events.
-    /// A step during which code of the caller's may run (a hook on the collision-event
-    /// id, a zone response, a zone of the caller's own class), or whose grid holds a
-    /// mass the active-mass table does not, runs wholly in the exact order.
+    /// share no mass, four at a time and on SetThreads threads: faster on large worlds,
+    /// with other bits than the exact order but the same bits run to run and for any
+    /// number of threads. Its pairs of masses are found anew every iteration by cells
+    /// of its own (so it meets every touching pair whatever the grid's size), and its
+    /// events come in its own order (each iteration's first sweep of contacts, then
+    /// the box and the zones, then the last sweep). A step during which code of the
+    /// caller's may run (a hook on the collision-event id, a zone response, a zone of
+    /// the caller's own class), or whose grid holds a mass the active-mass table does
+    /// not, runs wholly in the exact order.
     enum { SOLVER_EXACT = 0, SOLVER_BATCHED = 1 };
     /// Sets the current world's solver (another value is taken as SOLVER_EXACT).
     static int SetSolver(int solver);

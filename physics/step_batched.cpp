@@ -11,8 +11,9 @@
 //   TMass objects --pack--> pt[slot]  {posX, posY, oldPosX, oldPosY,   32 bytes, one
 //                                       mass, radius, friction, frozen} fetch a mass
 //                           mass, radius, friction, frozen, group      by slot, read-only
-//   constraints ---------> cons: colour after colour, each a run of  {a, b, restLength,
-//                           stiffness, wA, wB}                          (cached colouring)
+//   constraints ---------> cons: block after block of table order,   {a, b, restLength,
+//                           each colour after colour                    stiffness, wA, wB}
+//                           (blocks sharing no mass solved side by side; cached colouring)
 //   near pairs ----------> pairs: band after band of cell rows, each  {a, b}
 //                           colour after colour (found anew every iteration)
 //
@@ -24,12 +25,12 @@
 //   zone's Collide works on the TMass, so pt is stored into it before and loaded
 //   from it after.
 //
-// Each iteration: the constraint colours; the box and the zones, mass by mass in
-// slot order on the calling thread; the pairs of masses near enough to touch found
-// and coloured; the contact bands (twice with the grid on, as the exact step then
-// meets a pair from both sides), each sweep followed by the calling thread raising
-// its contact events in band and colour order. Every order above is fixed by the
-// inputs alone, never by the number of threads.
+// Each iteration: the pairs of masses near enough to touch found and coloured; the
+// constraint blocks; the contact bands (twice with the grid on, as the exact step
+// then meets a pair from both sides), the box and the zones coming before the last
+// sweep, mass by mass in slot order on the calling thread; after each sweep the
+// calling thread raises its contact events in band and colour order. Every order
+// above is fixed by the inputs alone, never by the number of threads.
 #include "step_batched.h"
 
 #include <algorithm>
@@ -67,14 +68,13 @@ constexpr float kEps = 0.0001f;
 /// are among those kept. Half the radius left the largest overlap of a pile of
 /// rings half as large again as the exact step's; a whole radius keeps it level.
 constexpr float kMarginShare = 1.0f;
+/// Constraints in a block, in table order.
+constexpr int kBlock = 512;
 /// Rows of cells in a band of pairs: enough that a band holds a good many pairs.
 constexpr int kBandRows = 8;
 /// Colours the greedy colouring hands out; a pair or constraint that finds all taken
 /// goes to a last run solved one at a time.
 constexpr int kColours = 64;
-/// A colour smaller than this is solved by the calling thread alone: sharing it
-/// would cost more than solving it.
-constexpr int kShareFrom = 256;
 
 /// A mass during the step: what moves, then what the contacts read of it, so that a
 /// contact fetches one line per mass.
@@ -83,14 +83,13 @@ struct alignas(32) Point {
     float mass, radius, friction, frozen;  // frozen: 0 or 1
 };
 
-/// Constraints or pairs in colour order: colour c is [start[c], start[c + 1]), the
-/// last run (index kColours) is the one solved one at a time.
-struct Runs {
-    std::vector<int> start;  // kColours + 2 entries
-    int Colours() const { return static_cast<int>(start.size()) - 1; }
-};
-
-struct Constraints : Runs {
+/// Constraints in blocks of kBlock in table order (a body's constraints are mostly
+/// neighbours there, and so are their masses), each block colour after colour: run
+/// (block, c) is [start[block * (kColours + 1) + c], the next start). Blocks are
+/// grouped so that the blocks of a group share no mass: group g is blocks
+/// [groupStart[g], groupStart[g + 1]), solved side by side, the groups in turn.
+struct Constraints {
+    std::vector<int> start, groupStart;
     std::vector<int> a, b;
     std::vector<float> rest, stiff, wA, wB;
     // The colouring, kept while the constraints join the same slots in the same order.
@@ -394,19 +393,27 @@ void ForRanges(WorkerPool& pool, int n, int align, Body body) {
     });
 }
 
-/// Every colour of runs in turn, each shared out in pieces of whole blocks of four.
-/// A small colour, and the last run, are solved by the calling thread alone.
-template <class Solve>
-void SolveColours(WorkerPool& pool, const Runs& runs, Solve solve) {
-    const int colours = runs.Colours();
-    for (int c = 0; c < colours; ++c) {
-        const int first = runs.start[c], last = runs.start[c + 1];
-        if (first == last) continue;
-        if (last - first < kShareFrom || c == kColours) {
-            solve(first, last);
+/// The constraints group by group, the blocks of a group side by side, a block
+/// colour after colour on one thread.
+void SolveConstraintGroups(WorkerPool& pool, Point* pt, const Constraints& c) {
+    constexpr int K = kColours + 1;
+    for (int g = 0; g < 64; ++g) {
+        const int first = c.groupStart[g], count = c.groupStart[g + 1] - first;
+        if (count == 0) continue;
+        const auto block = [&](int blk) {
+            for (int col = 0; col < K; ++col) {
+                const int begin = c.start[blk * K + col], end = c.start[blk * K + col + 1];
+                if (col == kColours) {
+                    for (int i = begin; i < end; ++i) SolveConstraint(pt, c, i);
+                } else {
+                    SolveConstraintRange(pt, c, begin, end);
+                }
+            }
+        };
+        if (g == 63) {
+            for (int k = 0; k < count; ++k) block(first + k);  // one at a time
         } else {
-            ForRanges(pool, last - first, 4,
-                      [&](int begin, int end) { solve(first + begin, first + end); });
+            pool.For(count, [&](int k) { block(first + k); });
         }
     }
 }
@@ -428,37 +435,6 @@ void SolveBands(WorkerPool& pool, Point* pt, Pairs& p) {
             }
         });
     }
-}
-
-// ---------------------------------------------------------------------------
-// Colouring.
-
-/// Greedy colouring of (a, b) members: each takes the lowest colour neither of its
-/// masses has; returns the colour per member (kColours: none left).
-void Colour(Batch& s, const int* a, const int* b, int count, std::vector<int>& colourOf) {
-    s.colourUsed.assign(static_cast<size_t>(s.n), 0);
-    colourOf.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const uint64_t used = s.colourUsed[a[i]] | s.colourUsed[b[i]];
-        if (used == ~0ull) {
-            colourOf[i] = kColours;
-            continue;
-        }
-        const int c = __builtin_ctzll(~used);
-        colourOf[i] = c;
-        s.colourUsed[a[i]] |= 1ull << c;
-        s.colourUsed[b[i]] |= 1ull << c;
-    }
-}
-
-/// Colour runs from colours, and where each member goes (stable within a colour).
-void Order(const std::vector<int>& colourOf, Runs& runs, std::vector<int>& order) {
-    runs.start.assign(kColours + 2, 0);
-    for (int c : colourOf) ++runs.start[c + 1];
-    for (int c = 0; c <= kColours; ++c) runs.start[c + 1] += runs.start[c];
-    order.resize(colourOf.size());
-    std::vector<int> next(runs.start.begin(), runs.start.end() - 1);
-    for (size_t i = 0; i < colourOf.size(); ++i) order[i] = next[colourOf[i]]++;
 }
 
 // ---------------------------------------------------------------------------
@@ -528,6 +504,63 @@ inline void Shares(const Batch& s, int a, int b, float& wA, float& wB) {
     }
 }
 
+/// Colours the constraints block by block, and groups the blocks. A constraint
+/// joining a mass to itself has no partner to share a colour with: it goes to its
+/// block's last run.
+void ColourConstraints(Batch& s, const std::vector<uint64_t>& key) {
+    Constraints& c = s.cons;
+    constexpr int K = kColours + 1;
+    const int m = static_cast<int>(key.size());
+    const int blocks = (m + kBlock - 1) / kBlock;
+    const auto A = [&](int i) { return static_cast<int>(key[i] >> 32); };
+    const auto B = [&](int i) { return static_cast<int>(key[i] & 0xffffffffu); };
+    s.colourUsed.assign(static_cast<size_t>(s.n), 0);
+    std::vector<uint64_t> groupsOf(static_cast<size_t>(s.n), 0);  // groups a mass is in
+    std::vector<int> groupOf(static_cast<size_t>(blocks));
+    std::vector<int>& colour = s.colourOf;
+    colour.resize(static_cast<size_t>(m));
+    for (int blk = 0; blk < blocks; ++blk) {
+        const int first = blk * kBlock, last = std::min(m, first + kBlock);
+        uint64_t taken = 0;
+        for (int i = first; i < last; ++i) {
+            taken |= groupsOf[A(i)] | groupsOf[B(i)];
+            const uint64_t used = s.colourUsed[A(i)] | s.colourUsed[B(i)];
+            int col = kColours;
+            if (used != ~0ull && A(i) != B(i)) {
+                col = __builtin_ctzll(~used);
+                s.colourUsed[A(i)] |= 1ull << col;
+                s.colourUsed[B(i)] |= 1ull << col;
+            }
+            colour[i] = col;
+        }
+        // The last group holds blocks one at a time: any that found every other taken.
+        const int g = taken == ~0ull ? 63 : __builtin_ctzll(~taken);
+        groupOf[blk] = g;
+        for (int i = first; i < last; ++i) {
+            s.colourUsed[A(i)] = s.colourUsed[B(i)] = 0;
+            if (g < 63) {
+                groupsOf[A(i)] |= 1ull << g;
+                groupsOf[B(i)] |= 1ull << g;
+            }
+        }
+    }
+    // Blocks in group order (stable), then each block's runs.
+    std::vector<int> blockOrder(static_cast<size_t>(blocks));
+    c.groupStart.assign(65, 0);
+    for (int blk = 0; blk < blocks; ++blk) ++c.groupStart[groupOf[blk] + 1];
+    for (int g = 0; g < 64; ++g) c.groupStart[g + 1] += c.groupStart[g];
+    {
+        std::vector<int> next(c.groupStart.begin(), c.groupStart.end() - 1);
+        for (int blk = 0; blk < blocks; ++blk) blockOrder[blk] = next[groupOf[blk]]++;
+    }
+    c.start.assign(static_cast<size_t>(blocks) * K + 1, 0);
+    for (int i = 0; i < m; ++i) ++c.start[blockOrder[i / kBlock] * K + colour[i] + 1];
+    for (size_t r = 1; r < c.start.size(); ++r) c.start[r] += c.start[r - 1];
+    std::vector<int> next(c.start.begin(), c.start.end() - 1);
+    c.order.resize(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) c.order[i] = next[blockOrder[i / kBlock] * K + colour[i]]++;
+}
+
 /// Copies the active constraints in colour order; false when one joins a mass the
 /// table does not hold.
 bool PackConstraints(Batch& s) {
@@ -578,18 +611,7 @@ bool PackConstraints(Batch& s) {
     key.resize(kept);
     const int m = static_cast<int>(key.size());
     if (key != c.key) {
-        // The constraints changed: colour them anew. A constraint joining a mass to
-        // itself is a pair with no partner: it goes to the last run.
-        std::vector<int> ia(static_cast<size_t>(m)), ib(static_cast<size_t>(m));
-        for (int i = 0; i < m; ++i) {
-            ia[i] = static_cast<int>(key[i] >> 32);
-            ib[i] = static_cast<int>(key[i] & 0xffffffffu);
-        }
-        Colour(s, ia.data(), ib.data(), m, s.colourOf);
-        for (int i = 0; i < m; ++i) {
-            if (ia[i] == ib[i]) s.colourOf[i] = kColours;
-        }
-        Order(s.colourOf, c, c.order);
+        ColourConstraints(s, key);
         c.key.swap(key);
     }
     c.a.resize(static_cast<size_t>(m));
@@ -949,10 +971,11 @@ bool StepBatched(TPhysics& w) {
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
         FindPairs(s);
-        SolveColours(s.pool, s.cons,
-                     [&](int begin, int end) { SolveConstraintRange(pt, s.cons, begin, end); });
-        BoxAndZones(w, s);
+        SolveConstraintGroups(s.pool, pt, s.cons);
         for (int sweep = 0; sweep < sweeps; ++sweep) {
+            // The box between the sweeps: before them all it leaves the pile pressed
+            // through the floor, after them the floor presses masses into each other.
+            if (sweep == sweeps - 1) BoxAndZones(w, s);
             SolveBands(s.pool, pt, s.pairs);
             RaisePairEvents(s);
         }
