@@ -1,8 +1,10 @@
 // Steps the soft-ring scene and prints one line:
 //   sprymesh grid-on|grid-off RINGS MASSES MS_PER_STEP STEPS_PER_S
-// (median step time over the timed steps, wall clock or, with --clock cpu, thread time), then, with
-// --hash on, a hash of every mass's final state so that two builds can be checked for the same
-// bits.
+// (median step time over the timed steps, wall clock or, with --clock cpu, thread time), then a
+// line of how well the rings are kept apart at the end:
+//   quality SOLVER THREADS overlap-max X overlap-mean X outside-max X rings-inside N
+// and, with --hash on, a hash of every mass's final state so that two builds can be checked for the
+// same bits. --solver exact|batched and --threads N choose the step's solver.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "ring_quality.h"
 #include "soft_rings.h"
 #include "state_hash.h"
 
@@ -33,8 +36,8 @@ double Now(bool cpu) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rings = 100, warm = 60, steps = 300;
-    bool grid = true, hash = false, cpu = false;
+    int rings = 100, warm = 60, steps = 300, threads = 1;
+    bool grid = true, hash = false, cpu = false, batched = false;
     for (int a = 1; a + 1 < argc; a += 2) {
         if (!std::strcmp(argv[a], "--rings")) {
             rings = std::atoi(argv[a + 1]);
@@ -48,20 +51,26 @@ int main(int argc, char** argv) {
             warm = std::atoi(argv[a + 1]);
         } else if (!std::strcmp(argv[a], "--steps")) {
             steps = std::atoi(argv[a + 1]);
+        } else if (!std::strcmp(argv[a], "--solver")) {
+            batched = !std::strcmp(argv[a + 1], "batched");
+        } else if (!std::strcmp(argv[a], "--threads")) {
+            threads = std::atoi(argv[a + 1]);
         } else {
             std::fprintf(stderr,
                          "usage: rings --rings R --grid on|off --warm N --steps N [--hash on] "
-                         "[--clock wall|cpu]\n");
+                         "[--clock wall|cpu] [--solver exact|batched] [--threads N]\n");
             return 2;
         }
     }
-    if (rings < 1 || steps < 1 || warm < 0) {
-        std::fprintf(stderr, "rings and steps must be positive\n");
+    if (rings < 1 || steps < 1 || warm < 0 || threads < 1) {
+        std::fprintf(stderr, "rings, steps and threads must be positive\n");
         return 2;
     }
     sm::HostStart(sm::HOST_BACKEND_HEADLESS);
     sm::LibraryStart();
     sm::scenes::SoftRings scene(rings, grid);
+    sm::TPhysics::SetSolver(batched ? sm::TPhysics::SOLVER_BATCHED : sm::TPhysics::SOLVER_EXACT);
+    sm::TPhysics::SetThreads(threads);
     for (int k = 0; k < warm; ++k) scene.Step();
     std::vector<double> ms(static_cast<size_t>(steps));
     for (double& t : ms) {
@@ -73,6 +82,11 @@ int main(int argc, char** argv) {
     const double median = ms[static_cast<size_t>(steps / 2)];
     std::printf("sprymesh %s %d %d %.4f %.1f\n", grid ? "grid-on" : "grid-off", rings,
                 scene.MassCount(), median, 1000.0 / median);
+    const sm::scenes::RingQuality q = sm::scenes::MeasureQuality(scene);
+    std::printf(
+        "quality %s %d overlap-max %.4f overlap-mean %.4f outside-max %.4f rings-inside %d\n",
+        batched ? "batched" : "exact", threads, q.overlapMax, q.overlapMean, q.outsideMax,
+        q.ringsInside);
     if (hash) {
         const uint64_t h = sm::scenes::StateHash(scene.masses);
         std::printf("hash %016llx\n", static_cast<unsigned long long>(h));

@@ -31,6 +31,9 @@ struct TablesGoneMark {
     ~TablesGoneMark() { tablesGone = true; }
 } tablesGoneMark;
 
+/// The most threads the batched solver runs on.
+constexpr int kMaxThreads = 64;
+
 uint64_t lastGeneration = 0;
 
 /// Swaps fresh tables in before the old ones are dropped, so objects discarded with
@@ -166,6 +169,26 @@ int TPhysics::SetGridSize(int n) {
     w.ratiox = static_cast<float>(w.gridsize) / (w.boundsMaxX - w.boundsMinX);
     w.ratioy = static_cast<float>(w.gridsize) / (w.boundsMaxY - w.boundsMinY);
     return 0;
+}
+
+int TPhysics::SetSolver(int solver) {
+    if (!currentWorld) return 0;
+    currentWorld->solver = solver == SOLVER_BATCHED ? SOLVER_BATCHED : SOLVER_EXACT;
+    return 0;
+}
+
+int TPhysics::GetSolver() {
+    return currentWorld ? currentWorld->solver : SOLVER_EXACT;
+}
+
+int TPhysics::SetThreads(int n) {
+    if (!currentWorld) return 0;
+    currentWorld->threads = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);
+    return 0;
+}
+
+int TPhysics::GetThreads() {
+    return currentWorld ? currentWorld->threads : 1;
 }
 
 }  // namespace sm

@@ -68,6 +68,7 @@ public:
     float gravityX = 0, gravityY = 0;
     int i = 0;
     int gridon = 0;
+    int solver = 0, threads = 1;  // SetSolver, SetThreads
     GridCell shiftgrid[MAX_GRID][MAX_GRID];
     int gridsize = 0;
     float ratiox = 0, ratioy = 0;
@@ -93,6 +94,29 @@ public:
     static int SetGridSize(int n);
     /// One simulation step.
     static int Update();
+
+    /// Solvers of the step. SOLVER_EXACT (the default) solves every constraint and
+    /// contact in one fixed order, each starting from where the one before left its
+    /// masses. SOLVER_BATCHED solves the same model (integration, box, zones, contacts
+    /// with friction, constraints with their stiffness, the same iterations, an event
+    /// for every contact, merged per pair) in colours of constraints and contacts that
+    /// share no mass, four at a time and on SetThreads threads: faster on large worlds,
+    /// with other bits than the exact order but the same bits run to run and for any
+    /// number of threads. Its pairs of masses are found anew every iteration by cells
+    /// of its own (so it meets every touching pair whatever the grid's size), and its
+    /// events come in its own order (each iteration's first sweep of contacts, then
+    /// the box and the zones, then the last sweep). A step during which code of the
+    /// caller's may run (a hook on the collision-event id, a zone response, a zone of
+    /// the caller's own class), or whose grid holds a mass the active-mass table does
+    /// not, runs wholly in the exact order.
+    enum { SOLVER_EXACT = 0, SOLVER_BATCHED = 1 };
+    /// Sets the current world's solver (another value is taken as SOLVER_EXACT).
+    static int SetSolver(int solver);
+    static int GetSolver();
+    /// Threads the batched solver runs on, the calling one included (1 to 64); with 1
+    /// no thread is started.
+    static int SetThreads(int n);
+    static int GetThreads();
 
     // View transform and world-space drawing.
     static int SetDrawCoords(float x, float y);

@@ -7,27 +7,14 @@
 // (step_packed.cpp) in a world large enough for the copy to pay when no code
 // outside the library can run during the step (no hook on the collision-event id,
 // no zone response, no zone of a caller's own class); otherwise the masses
-// themselves (step_direct.cpp).
+// themselves (step_direct.cpp). The batched solver (step_batched.cpp), when the
+// world asks for it, runs the same model in another order.
+#include "step_batched.h"
 #include "step_phases.h"
 
 namespace sm {
 
 detail::StepState detail::step;
-
-namespace {
-
-/// Whether code outside the library could run during the step: a hook on the
-/// collision events, a zone response, a zone of a caller's own class.
-bool OutsideCodeMayRun() {
-    if (HookAny()) return true;
-    for (int k = 0; k < zones.count; ++k) {
-        const TZone* z = zones.items[k].get();
-        if (z && detail::RunsCallerCode(*z)) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 int TPhysics::Update() {
     // Held for the step: a hook may replace or free the world while it runs.
@@ -35,8 +22,10 @@ int TPhysics::Update() {
     TPhysics* w = keep.get();
     if (!w) return 0;
     detail::GridTrim(*w);
+    if (w->solver == SOLVER_BATCHED && detail::StepBatched(*w)) return 0;
     const int packFrom = w->gridon ? detail::stepPackFrom.grid : detail::stepPackFrom.allPairs;
-    if (masses.count >= packFrom && !OutsideCodeMayRun() && detail::StepPacked(*w)) return 0;
+    if (masses.count >= packFrom && !detail::OutsideCodeMayRun() && detail::StepPacked(*w))
+        return 0;
     detail::StepDirect(*w);
     return 0;
 }

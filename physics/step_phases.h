@@ -122,6 +122,17 @@ inline bool RunsCallerCode(const TZone& z) {
     return z.ColResponse || typeid(z) != typeid(TZone);
 }
 
+/// Whether code outside the library could run during the step: a hook on the
+/// collision events, a zone response, a zone of a caller's own class.
+inline bool OutsideCodeMayRun() {
+    if (HookAny()) return true;
+    for (int k = 0; k < zones.count; ++k) {
+        const TZone* z = zones.items[k].get();
+        if (z && RunsCallerCode(*z)) return true;
+    }
+    return false;
+}
+
 /// The zones against m. The library's own response moves m alone, whose copy is
 /// made anew when it registers again; a caller's may move anything.
 inline void CollideZones(TMass& m) {

@@ -1,9 +1,11 @@
 #include "testbed.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "state_hash.h"
 #include "window.h"
@@ -26,12 +28,16 @@ constexpr float kPickPixels = 10;
 // still draws at an interactive rate.
 constexpr size_t kMaxMarks = 6000;
 
-// The batched solver is not in the library yet. When it lands: kBatchedStep becomes
-// true (F9 then switches the mode) and StepWorld calls it for StepMode::Batched.
-constexpr bool kBatchedStep = false;
-
+// The batched step runs on as many threads as the machine has cores (a scene's
+// world starts exact on one thread, so the mode is set before every step).
 void StepWorld(StepMode mode) {
-    (void)mode;
+    if (mode == StepMode::Batched) {
+        static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+        TPhysics::SetThreads(cores);
+    } else {
+        TPhysics::SetSolver(TPhysics::SOLVER_EXACT);
+    }
     TPhysics::Update();
 }
 
@@ -231,13 +237,8 @@ bool Testbed::Keys() {
         scene_->gridOn = !scene_->gridOn;
         TPhysics::UseShiftedGrid(scene_->gridOn ? 1 : 0);
     }
-    if (InputKeyHit(FKey(9))) {
-        if (kBatchedStep) {
-            mode_ = mode_ == StepMode::Exact ? StepMode::Batched : StepMode::Exact;
-        } else {
-            scene_->status = "the batched step is not in this build of the library";
-        }
-    }
+    if (InputKeyHit(FKey(9)))
+        mode_ = mode_ == StepMode::Exact ? StepMode::Batched : StepMode::Exact;
     if (InputKeyHit(KEY_PAGE_UP)) zoom_ *= 1.25f;
     if (InputKeyHit(KEY_PAGE_DOWN)) zoom_ /= 1.25f;
     if (InputKeyHit(KEY_HOME)) {

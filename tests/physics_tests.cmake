@@ -18,5 +18,9 @@ sprymesh_test(physics_tests unit
 sprymesh_test(physics_scene_tests unit physics_scene_test.cpp)
 target_link_libraries(physics_scene_tests PRIVATE sprymesh_scenes)
 
+# The batched solver against itself (threads, lanes, runs) and against the exact order.
+sprymesh_test(physics_batched_tests unit physics_batched_test.cpp)
+target_link_libraries(physics_batched_tests PRIVATE sprymesh_scenes)
+
 # What a program's own globals do to the library at exit: a process of its own.
 sprymesh_test(physics_exit_tests unit physics_exit_test.cpp)

@@ -50,8 +50,8 @@ protected:
 };
 
 // Each scene's own keys (and the other scenes' letters, which it must ignore) are
-// pressed one every 15 steps; drawing every view runs every 100 steps. The ring
-// count key comes last: the bigger pile is the slowest.
+// pressed one every 15 steps, the batched step switched on (F9) after the first; drawing every view
+// runs every 100 steps. The ring count key comes last: the bigger pile is the slowest.
 TEST_P(SceneRun, StaysFiniteWithKeysPressed) {
     const SceneDef& def = *GetParam();
     TempDir dir;
@@ -61,8 +61,26 @@ TEST_P(SceneRun, StaysFiniteWithKeysPressed) {
     Testbed tb(settings);
     tb.views = {true, true, true, true, true, true, true};
     ASSERT_TRUE(tb.Start(def)) << tb.Error();
-    const int keys[] = {'A', 'B', 'C', KEY_LEFT, KEY_RIGHT, KEY_UP, 'Q', 'E',       'S', 'F',
-                        'T', 'W', 'L', 'V',      'D',       'M',    'G', KEY_SPACE, 'N'};
+    const int keys[] = {testbed::FKey(9),
+                        'A',
+                        'B',
+                        'C',
+                        KEY_LEFT,
+                        KEY_RIGHT,
+                        KEY_UP,
+                        'Q',
+                        'E',
+                        'S',
+                        'F',
+                        'T',
+                        'W',
+                        'L',
+                        'V',
+                        'D',
+                        'M',
+                        'G',
+                        KEY_SPACE,
+                        'N'};
     size_t next = 0;
     for (int step = 0; step < 300; ++step) {
         if (step % 15 == 7 && next < std::size(keys)) {

@@ -1,0 +1,55 @@
+#pragma once
+// A small pool of worker threads for the batched step. Work is handed out as a
+// number of pieces; each piece is the same whoever runs it, so results never depend
+// on the threads. The calling thread always works too, so a pool of size 1 starts
+// no thread at all.
+//
+// On a loaded machine a worker may not get a core for a while: a job never waits
+// for a worker that has not joined it. Pieces are taken one at a time, and the
+// caller returns once every piece is done and no worker is still inside the job.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sm::detail {
+
+class WorkerPool {
+public:
+    WorkerPool() = default;
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+    ~WorkerPool();
+
+    /// Threads that may run a job, the calling one included (at least 1).
+    int Size() const { return size_; }
+    /// Starts or stops workers so that jobs run on n threads.
+    void Resize(int n);
+    /// Runs piece(k) for every k in [0, pieces) and returns when all are done.
+    void For(int pieces, const std::function<void(int piece)>& piece);
+
+    /// [begin, end) of piece p when n items are cut into `pieces` runs, each a
+    /// multiple of `align` long but the last.
+    static void Share(int n, int p, int pieces, int align, int& begin, int& end);
+
+private:
+    void Work(unsigned seen);
+    void Take();
+    void Stop();
+
+    int size_ = 1;
+    std::vector<std::thread> threads_;
+    // The job: published by bumping the epoch, open while pieces may be taken.
+    const std::function<void(int)>* job_ = nullptr;
+    int pieces_ = 0;
+    std::atomic<int> next_{0}, done_{0}, inside_{0};
+    std::atomic<bool> open_{false};
+    std::atomic<unsigned> epoch_{0};
+    std::atomic<bool> quit_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+};
+
+}  // namespace sm::detail

@@ -1,0 +1,336 @@
+// The batched solver: the same bits for any number of threads, run to run and with
+// or without SIMD lanes; an event for every pair that ends a step touching; rings
+// kept apart as well as the exact order keeps them; the exact order whenever code of
+// the caller's may run during the step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "physics_internal.h"
+#include "ring_quality.h"
+#include "soft_rings.h"
+#include "sprymesh.h"
+#include "step_batched.h"
+
+namespace sm::testing {
+namespace {
+
+uint64_t HashMasses(const std::vector<TMassPtr>& ms) {
+    uint64_t h = 1469598103934665603ull;
+    for (const TMassPtr& m : ms) {
+        for (float v : {m->posX, m->posY, m->oldPosX, m->oldPosY}) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+void Start() {
+    HostStart(HOST_BACKEND_HEADLESS);
+    LibraryStart();
+    TColEvent::SetMode(TColEvent::MODE_UPDATE);
+}
+
+/// A scene built in a fresh world: its masses, in a fixed order.
+struct Scene {
+    const char* name;
+    std::function<void(std::vector<TMassPtr>&, std::vector<std::shared_ptr<void>>&)> build;
+    int steps;
+};
+
+/// Rings, plus what the rings alone do not have: a frozen mass, a weightless one, a
+/// library zone and a mass of group 0.
+void RingsAndOddities(std::vector<TMassPtr>& out, std::vector<std::shared_ptr<void>>& keep) {
+    auto rings = std::make_shared<scenes::SoftRings>(8, true);
+    out = rings->masses;
+    keep.push_back(rings);
+    auto body = std::make_shared<TBody>();
+    keep.push_back(body);
+    const float y = rings->height - 20;
+    const TMassPtr oddities[] = {
+        TMass::Create(300, y, 1, 6, 0.5f, -1),  // frozen below
+        TMass::Create(520, y, 0, 5, 0.5f, -1),  // weightless
+        TMass::Create(700, 40, 1, 5, 0.5f, 0),  // meets only the box
+        TMass::Create(306, y - 30, 1, 5, 0.3f, -1),
+    };
+    oddities[0]->Freeze();
+    for (const TMassPtr& m : oddities) {
+        TConstraint::Create(m, m, 1, 0)->Assign(*body);
+        out.push_back(m);
+    }
+    auto area = std::make_shared<std::vector<float>>(
+        std::vector<float>{900, 700, 1100, 700, 1100, 760, 900, 760});
+    TZonePtr zone = TZone::Create(area, TZone::FILL, 0.5f, 7, 1);
+    zone->Activate();
+    keep.push_back(zone);
+}
+
+const Scene kScenes[] = {
+    {"rings, grid on",
+     [](std::vector<TMassPtr>& out, std::vector<std::shared_ptr<void>>& keep) {
+         auto s = std::make_shared<scenes::SoftRings>(40, true);
+         out = s->masses;
+         keep.push_back(s);
+     },
+     150},
+    {"rings, grid off",
+     [](std::vector<TMassPtr>& out, std::vector<std::shared_ptr<void>>& keep) {
+         auto s = std::make_shared<scenes::SoftRings>(12, false);
+         out = s->masses;
+         keep.push_back(s);
+     },
+     150},
+    {"rings with a frozen and a weightless mass, a zone", RingsAndOddities, 200},
+};
+
+struct Solve {
+    int solver, threads, lanes;
+};
+
+uint64_t RunScene(const Scene& scene, Solve run) {
+    std::vector<TMassPtr> ms;
+    std::vector<std::shared_ptr<void>> keep;
+    scene.build(ms, keep);
+    TPhysics::SetSolver(run.solver);
+    TPhysics::SetThreads(run.threads);
+    detail::BatchedSetLanes(run.lanes);
+    for (int k = 0; k < scene.steps; ++k) TPhysics::Update();
+    detail::BatchedSetLanes(4);
+    const uint64_t h = HashMasses(ms);
+    keep.clear();
+    TPhysics::Free();
+    return h;
+}
+
+TEST(BatchedSolver, SameBitsForAnyThreadsRunToRunAndWithoutLanes) {
+    Start();
+    const int B = TPhysics::SOLVER_BATCHED;
+    for (const Scene& scene : kScenes) {
+        SCOPED_TRACE(scene.name);
+        const uint64_t exact = RunScene(scene, {TPhysics::SOLVER_EXACT, 1, 4});
+        const uint64_t one = RunScene(scene, {B, 1, 4});
+        EXPECT_NE(one, exact) << "the batched solver did not run";
+        for (Solve run :
+             {Solve{B, 1, 4}, Solve{B, 2, 4}, Solve{B, 3, 4}, Solve{B, 1, 1}, Solve{B, 2, 1}}) {
+            EXPECT_EQ(RunScene(scene, run), one)
+                << run.threads << " threads, " << run.lanes << " lanes";
+        }
+    }
+}
+
+/// Overlap of two masses (sum of radii minus distance); at most 0 when apart.
+float Overlap(const TMass& a, const TMass& b) {
+    return a.radius + b.radius - std::hypot(a.posX - b.posX, a.posY - b.posY);
+}
+
+/// Over a run of the ring scene: pairs that ended a step touching, and those of them
+/// without an event.
+struct Misses {
+    int touching = 0, missed = 0;
+};
+
+Misses RunCountingMisses(int solver, bool grid) {
+    scenes::SoftRings s(40, grid);  // a second row falls onto the first
+    TPhysics::SetSolver(solver);
+    TPhysics::SetThreads(2);
+    std::vector<TMass*> byX;
+    for (const TMassPtr& m : s.masses) byX.push_back(m.get());
+    Misses out;
+    for (int step = 0; step < 200; ++step) {
+        TPhysics::Update();
+        // Sweep along x: a pair can only touch within the sum of its radii.
+        std::sort(byX.begin(), byX.end(),
+                  [](const TMass* a, const TMass* b) { return a->posX < b->posX; });
+        for (size_t a = 0; a < byX.size(); ++a) {
+            for (size_t b = a + 1; b < byX.size() && byX[b]->posX - byX[a]->posX < 8; ++b) {
+                TMass& ma = *byX[a];
+                TMass& mb = *byX[b];
+                if (ma.colGroup == mb.colGroup || !(Overlap(ma, mb) > 0)) continue;
+                ++out.touching;
+                TColEventPtr e = TColEvent::Seek(ma.shared_from_this(), mb.shared_from_this());
+                if (e) {
+                    EXPECT_EQ(e->GetID(), TColEvent::MASS_MASS);
+                } else {
+                    ++out.missed;
+                }
+            }
+        }
+    }
+    TPhysics::Free();
+    return out;
+}
+
+TEST(BatchedSolver, PairsThatEndAStepTouchingHaveTheirEventsAsInTheExactOrder) {
+    // In either order a contact solved late in the last pass can press together a
+    // pair solved before it, which then ends the step touching with no event of its
+    // own; the batched order may leave no more such pairs than the exact one.
+    Start();
+    for (bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "grid on" : "grid off");
+        const Misses exact = RunCountingMisses(TPhysics::SOLVER_EXACT, grid);
+        const Misses batched = RunCountingMisses(TPhysics::SOLVER_BATCHED, grid);
+        EXPECT_GT(batched.touching, 500);  // the rings did pile up
+        EXPECT_LE(batched.missed, exact.missed);
+    }
+}
+
+/// The pairs of the last step's events, (lower mass index, higher) or (mass, -1) for
+/// the box.
+std::set<std::pair<int, int>> EventPairs(const std::vector<TMassPtr>& ms) {
+    std::set<std::pair<int, int>> out;
+    const auto index = [&](const TMass* m) {
+        for (size_t k = 0; k < ms.size(); ++k) {
+            if (ms[k].get() == m) return static_cast<int>(k);
+        }
+        return -2;
+    };
+    while (TColEventPtr e = TColEvent::Poll()) {
+        const int a = index(e->GetMass1().get());
+        const int b = e->GetMass2() ? index(e->GetMass2().get()) : -1;
+        out.insert(b == -1 ? std::pair{a, -1} : std::pair{std::min(a, b), std::max(a, b)});
+    }
+    return out;
+}
+
+TEST(BatchedSolver, RaisesTheEventsOfTheExactOrderWhereBothFindTheSamePairs) {
+    Start();
+    // A row of masses resting on the floor, each pressed into the next, and one
+    // dropped onto the middle: both orders find the same touching pairs.
+    std::set<std::pair<int, int>> seen[2];
+    for (int solver : {TPhysics::SOLVER_EXACT, TPhysics::SOLVER_BATCHED}) {
+        TPhysics::Create(400, 200, 0.1f, 0, 2);
+        TPhysics::UseShiftedGrid(1);
+        TPhysics::SetSolver(solver);
+        TBody body;
+        std::vector<TMassPtr> ms;
+        for (int k = 0; k < 8; ++k)
+            ms.push_back(TMass::Create(100 + 9.5f * k, 195, 1, 5, 0.5f, -1));
+        ms.push_back(TMass::Create(133, 185.5f, 1, 5, 0.5f, -1));
+        for (const TMassPtr& m : ms) TConstraint::Create(m, m, 1, 0)->Assign(body);
+        TPhysics::Update();
+        seen[solver] = EventPairs(ms);
+        body.Clear();
+        TPhysics::Free();
+    }
+    EXPECT_GE(seen[0].size(), 8u + 7u);
+    EXPECT_EQ(seen[1], seen[0]);
+}
+
+TEST(BatchedSolver, KeepsRingsApartAsWellAsTheExactOrder) {
+    Start();
+    scenes::RingQuality q[2];
+    for (int solver : {TPhysics::SOLVER_EXACT, TPhysics::SOLVER_BATCHED}) {
+        scenes::SoftRings s(40, true);
+        TPhysics::SetSolver(solver);
+        for (int k = 0; k < 360; ++k) s.Step();
+        q[solver] = scenes::MeasureQuality(s);
+        TPhysics::Free();
+    }
+    const scenes::RingQuality &exact = q[0], &batched = q[1];
+    EXPECT_GT(exact.touching, 0);
+    EXPECT_GT(batched.touching, 0);
+    EXPECT_LE(batched.overlapMax, 1.25 * exact.overlapMax);
+    EXPECT_LE(batched.overlapMean, 1.25 * exact.overlapMean);
+    EXPECT_LE(batched.outsideMax, 1.25 * exact.outsideMax);
+    EXPECT_LE(batched.ringsInside, 1.25 * exact.ringsInside);
+}
+
+TEST(BatchedSolver, TakesTheExactOrderWhenCallerCodeMayRun) {
+    Start();
+    const Scene& scene = kScenes[2];  // rings with a zone
+    const uint64_t exact = RunScene(scene, {TPhysics::SOLVER_EXACT, 1, 4});
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> install;  // returns the undo
+    } cases[] = {
+        {"a hook on the collision events",
+         [] {
+             const int handle =
+                 HookAdd(TColEvent::HookId(), [](int, const ObjectPtr& d, void*) { return d; });
+             return [handle] { HookRemove(TColEvent::HookId(), handle); };
+         }},
+        {"a zone response of the caller's",
+         [] {
+             for (int k = 0; k < zones.count; ++k) {
+                 if (TZone* z = zones.items[k].get()) z->OverrideCollision(TZone::ColDefault);
+             }
+             return [] {};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TMassPtr> ms;
+        std::vector<std::shared_ptr<void>> keep;
+        scene.build(ms, keep);
+        const std::function<void()> undo = c.install();
+        TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+        TPhysics::SetThreads(2);
+        for (int k = 0; k < scene.steps; ++k) TPhysics::Update();
+        EXPECT_EQ(HashMasses(ms), exact);
+        undo();
+        keep.clear();
+        TPhysics::Free();
+    }
+}
+
+TEST(BatchedSolver, LeavesEveryMassRegisteredInTheCellOfItsPosition) {
+    // The exact step reads the cells it finds: a batched step must leave each mass
+    // registered where it ends, once, and an exact step after it must find the
+    // cells whole.
+    Start();
+    scenes::SoftRings s(40, true);
+    TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < 120; ++k) s.Step();
+        TPhysics& w = *currentWorld;
+        size_t entries = 0;
+        for (int x = 0; x < MAX_GRID; ++x) {
+            for (int y = 0; y < MAX_GRID; ++y) entries += w.shiftgrid[x][y].Masses().size();
+        }
+        EXPECT_EQ(entries, s.masses.size());
+        for (const TMassPtr& m : s.masses) {
+            ASSERT_EQ(detail::CellWho(*m->gridlink)[m->gridSlot], m.get());
+            ASSERT_EQ(detail::CellSlots(*m->gridlink)[m->gridSlot], m->aIndex);
+            ASSERT_EQ(m->gridlink, &w.shiftgrid[m->gridx][m->gridy]);
+            if (round == 1) continue;  // the exact step registers a mass before it moves on
+            ASSERT_EQ(m->gridx, detail::GridCoord(m->posX, w.ratiox, w.gridsize));
+            ASSERT_EQ(m->gridy, detail::GridCoord(m->posY, w.ratioy, w.gridsize));
+        }
+        TPhysics::SetSolver(TPhysics::SOLVER_EXACT);  // the second round runs exact
+    }
+    TPhysics::Free();
+}
+
+TEST(BatchedSolver, SettingsBelongToTheWorld) {
+    Start();
+    EXPECT_EQ(TPhysics::GetSolver(), TPhysics::SOLVER_EXACT);  // no world
+    TPhysics::Create(100, 100, 0, 0, 1);
+    EXPECT_EQ(TPhysics::GetSolver(), TPhysics::SOLVER_EXACT);
+    EXPECT_EQ(TPhysics::GetThreads(), 1);
+    PhysicsSetSolver(TPhysics::SOLVER_BATCHED);
+    EXPECT_EQ(PhysicsGetSolver(), TPhysics::SOLVER_BATCHED);
+    TPhysics::SetSolver(7);
+    EXPECT_EQ(TPhysics::GetSolver(), TPhysics::SOLVER_EXACT);
+    for (auto [asked, got] : {std::pair{0, 1}, {-3, 1}, {2, 2}, {1000, 64}}) {
+        PhysicsSetThreads(asked);
+        EXPECT_EQ(PhysicsGetThreads(), got) << asked;
+    }
+    TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+    TPhysics::Create(100, 100, 0, 0, 1);  // a new world starts exact, on one thread
+    EXPECT_EQ(TPhysics::GetSolver(), TPhysics::SOLVER_EXACT);
+    EXPECT_EQ(TPhysics::GetThreads(), 1);
+    TPhysics::Free();
+}
+
+}  // namespace
+}  // namespace sm::testing
