@@ -65,7 +65,7 @@ fuzz:
 	@if grep -q add_executable tests/fuzz.cmake; then \
 	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DSPRYMESH_FUZZ=ON -DSPRYMESH_BUILD_TESTS=OFF -DSPRYMESH_BUILD_GAME=OFF \
-	    -DSPRYMESH_BUILD_TOOLS=OFF >/dev/null && \
+	    -DSPRYMESH_BUILD_TOOLS=OFF -DSPRYMESH_BUILD_TESTBED=OFF >/dev/null && \
 	  cmake --build $(FUZZ) -j $(JOBS) && \
 	  cd $(FUZZ) && ctest --output-on-failure -L fuzz; \
 	fi

@@ -5,6 +5,8 @@
 //
 // One storage block per cell, capacity entries (a multiple of 4):
 //
+//   reach  [ pass minX maxX minY maxY ]                                one line, the
+//                                      packed step's bound of the copies (CellReach)
 //   lanes  [ x0..x3 | y0..y3 | r0..r3 | g0..g3 ] [ x4..x7 | ... ] ...  capacity/4 lines
 //   slots  [ s0 s1 s2 ... ]      slot in the active-mass table, -1: not the table's
 //   who    [ m0 m1 m2 ... ]      the masses, null in holes
@@ -30,6 +32,18 @@ namespace sm::detail {
 struct alignas(64) GridLanes {
     float x[4], y[4], r[4], g[4];
 };
+
+/// How far the copies of a cell reach, kept by the packed step for the pass
+/// numbered `pass` (step_packed.cpp); the line before the cell's lanes.
+struct alignas(64) CellReach {
+    uint32_t pass;
+    float minX, maxX, minY, maxY;
+};
+
+/// The reach of a cell that has storage.
+inline CellReach& ReachOf(const GridCell& cell) {
+    return *(reinterpret_cast<CellReach*>(cell.lanes) - 1);
+}
 
 inline int* CellSlots(const GridCell& cell) {
     return reinterpret_cast<int*>(cell.lanes + static_cast<unsigned>(cell.capacity) / 4);

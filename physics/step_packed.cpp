@@ -38,17 +38,22 @@ struct PackedConstraint {
 /// least as far as the bound computes at least as far.
 class Reach {
 public:
-    void Start() {
+    void Start(TPhysics& w) {
         if (++pass_ == 0) {  // numbers wrapped: no cell may keep an old one
-            for (CellReach& c : cells_) c.pass = 0;
+            for (auto& column : w.shiftgrid) {
+                for (GridCell& c : column) {
+                    if (c.lanes) ReachOf(c).pass = 0;
+                }
+            }
             pass_ = 1;
         }
         usable_ = gridForeign == 0;
     }
-    /// A copy that is no number is never near: one that comes later leaves the bound
-    /// as it was, one that comes first makes it NaN, which never passes a cell by.
-    void Add(const TPhysics& w, const GridCell& cell, float x, float y) {
-        CellReach& c = cells_[&cell - &w.shiftgrid[0][0]];
+    /// Grows the reach of a cell that has just taken or moved an entry at (x, y). A
+    /// copy that is no number is never near: one that comes later leaves the bound as
+    /// it was, one that comes first makes it NaN, which never passes a cell by.
+    void Add(const GridCell& cell, float x, float y) {
+        CellReach& c = ReachOf(cell);
         if (c.pass != pass_) {
             c.pass = pass_;
             c.minX = c.maxX = x;
@@ -61,19 +66,15 @@ public:
         }
     }
     /// Whether every entry of the cell is farther than rs from (x, y) on an axis.
-    bool Beyond(const TPhysics& w, const GridCell& cell, float x, float y, float rs) const {
-        if (!usable_) return false;  // a foreign entry's copy bounds nothing
-        const CellReach& c = cells_[&cell - &w.shiftgrid[0][0]];
+    bool Beyond(const GridCell& cell, float x, float y, float rs) const {
+        if (!usable_) return false;    // a foreign entry's copy bounds nothing
+        if (!cell.lanes) return true;  // no storage, no entries
+        const CellReach& c = ReachOf(cell);
         if (c.pass != pass_) return true;  // nothing registered since the pass began
         return c.minX - x > rs || x - c.maxX > rs || c.minY - y > rs || y - c.maxY > rs;
     }
 
 private:
-    struct CellReach {
-        uint32_t pass = 0;
-        float minX = 0, maxX = 0, minY = 0, maxY = 0;
-    };
-    std::vector<CellReach> cells_ = std::vector<CellReach>(MAX_GRID * MAX_GRID);
     uint32_t pass_ = 0;
     bool usable_ = false;
 };
@@ -123,7 +124,7 @@ public:
         }
     }
 
-    void Refresh(const TPhysics& w) {
+    void Refresh(TPhysics& w) {
         if (!w.gridon) {
             for (int j = 0; j < n_; ++j) {
                 allX_[j] = hot_[j].posX;
@@ -131,12 +132,12 @@ public:
             }
             return;
         }
-        reach_.Start();
+        reach_.Start(w);
         for (int j = 0; j < n_; ++j) {
             if (!cell_[j]) continue;
             const float x = hot_[j].posX, y = hot_[j].posY;
             CellMoved(*cell_[j], entry_[j], x, y);
-            reach_.Add(w, *cell_[j], x, y);
+            reach_.Add(*cell_[j], x, y);
         }
     }
 
@@ -156,7 +157,7 @@ public:
     /// Slot j moves with every contact: the reach is asked cell by cell.
     bool Skips(const GridCell& cell, int j) const {
         const HotMass& h = hot_[j];
-        return reach_.Beyond(*world_, cell, h.posX, h.posY, h.radius + radiusMax_);
+        return reach_.Beyond(cell, h.posX, h.posY, h.radius + radiusMax_);
     }
 
     bool Touch(GridCell& cell, int e, int j);
@@ -196,7 +197,6 @@ private:
     /// Registers slot j at the end of the cell of its present position.
     void Place(TPhysics& w, int j, int& gx, int& gy);
 
-    const TPhysics* world_ = nullptr;
     int n_ = 0;
     std::vector<HotMass> hot_;
     std::vector<TMass*> obj_;  // null for an empty slot
@@ -253,7 +253,6 @@ bool PackedStore::Pack(const TPhysics& w) {
 }
 
 void PackedStore::Begin(const TPhysics& w) {
-    world_ = &w;
     // From here until the masses are written back, squeezing a cell moves the
     // packed record of an entry's place.
     step.packedEntry = entry_.data();
@@ -283,7 +282,6 @@ void PackedStore::End(TPhysics& w) {
         m->gridx = at / MAX_GRID;
         m->gridy = at % MAX_GRID;
     }
-    world_ = nullptr;
 }
 
 void PackedStore::Place(TPhysics& w, int j, int& gx, int& gy) {
@@ -291,18 +289,18 @@ void PackedStore::Place(TPhysics& w, int j, int& gx, int& gy) {
     gx = GridCoord(h.posX, w.ratiox, w.gridsize);
     gy = GridCoord(h.posY, w.ratioy, w.gridsize);
     GridCell& cell = w.shiftgrid[gx][gy];
-    reach_.Add(w, cell, h.posX, h.posY);
     if (cell_[j] == &cell && cell.size - 1 - entry_[j] <= kSlideLimit) {
         if (entry_[j] != cell.size - 1) {
             CellToEnd(cell, entry_[j]);
             entry_[j] = cell.size - 1;
         }
         CellStore(cell, entry_[j], h.posX, h.posY, h.radius, group_[j]);
-        return;
+    } else {
+        if (cell_[j]) CellRemove(*cell_[j], entry_[j]);
+        entry_[j] = CellAppend(cell, obj_[j], j, h.posX, h.posY, h.radius, group_[j]);
+        cell_[j] = &cell;
     }
-    if (cell_[j]) CellRemove(*cell_[j], entry_[j]);
-    entry_[j] = CellAppend(cell, obj_[j], j, h.posX, h.posY, h.radius, group_[j]);
-    cell_[j] = &cell;
+    reach_.Add(cell, h.posX, h.posY);
 }
 
 bool PackedStore::Touch(GridCell& cell, int e, int j) {
@@ -313,7 +311,7 @@ bool PackedStore::Touch(GridCell& cell, int e, int j) {
         touched = Collide(j, s);
         if (touched) {
             CellMoved(cell, e, hot_[s].posX, hot_[s].posY);
-            reach_.Add(*world_, cell, hot_[s].posX, hot_[s].posY);
+            reach_.Add(cell, hot_[s].posX, hot_[s].posY);
         }
     } else {
         // A mass the table does not hold: read it, and collide through the masses
@@ -328,7 +326,7 @@ bool PackedStore::Touch(GridCell& cell, int e, int j) {
     }
     if (touched) {
         CellMoved(*cell_[j], entry_[j], h.posX, h.posY);
-        reach_.Add(*world_, *cell_[j], h.posX, h.posY);
+        reach_.Add(*cell_[j], h.posX, h.posY);
     }
     return touched;
 }
