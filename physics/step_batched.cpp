@@ -396,6 +396,7 @@ void ForRanges(WorkerPool& pool, int n, int align, Body body) {
 /// colour after colour on one thread.
 void SolveConstraintGroups(WorkerPool& pool, Point* pt, const Constraints& c) {
     constexpr int K = kColours + 1;
+    if (c.groupStart.empty()) return;  // no constraint was ever laid out
     for (int g = 0; g < 64; ++g) {
         const int first = c.groupStart[g], count = c.groupStart[g + 1] - first;
         if (count == 0) continue;

@@ -18,22 +18,11 @@
 #include "ring_quality.h"
 #include "soft_rings.h"
 #include "sprymesh.h"
+#include "state_hash.h"
 #include "step_batched.h"
 
 namespace sm::testing {
 namespace {
-
-uint64_t HashMasses(const std::vector<TMassPtr>& ms) {
-    uint64_t h = 1469598103934665603ull;
-    for (const TMassPtr& m : ms) {
-        for (float v : {m->posX, m->posY, m->oldPosX, m->oldPosY}) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
-        }
-    }
-    return h;
-}
 
 void Start() {
     HostStart(HOST_BACKEND_HEADLESS);
@@ -106,7 +95,7 @@ uint64_t RunScene(const Scene& scene, Solve run) {
     detail::BatchedSetLanes(run.lanes);
     for (int k = 0; k < scene.steps; ++k) TPhysics::Update();
     detail::BatchedSetLanes(4);
-    const uint64_t h = HashMasses(ms);
+    const uint64_t h = scenes::StateHash(ms);
     keep.clear();
     TPhysics::Free();
     return h;
@@ -276,7 +265,7 @@ TEST(BatchedSolver, TakesTheExactOrderWhenCallerCodeMayRun) {
         TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
         TPhysics::SetThreads(2);
         for (int k = 0; k < scene.steps; ++k) TPhysics::Update();
-        EXPECT_EQ(HashMasses(ms), exact);
+        EXPECT_EQ(scenes::StateHash(ms), exact);
         undo();
         keep.clear();
         TPhysics::Free();
@@ -309,6 +298,23 @@ TEST(BatchedSolver, LeavesEveryMassRegisteredInTheCellOfItsPosition) {
         TPhysics::SetSolver(TPhysics::SOLVER_EXACT);  // the second round runs exact
     }
     TPhysics::Free();
+}
+
+// What the batched step has nothing of: no constraint, no mass at all.
+TEST(BatchedSolver, StepsAWorldWithoutConstraintsOrMasses) {
+    Start();
+    for (int masses : {3, 0}) {
+        TPhysics::Create(200, 200, 0.5f, 0, 2);
+        TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+        std::vector<TMassPtr> ms;
+        for (int k = 0; k < masses; ++k) {
+            ms.push_back(TMass::Create(50 + 30 * k, 50, 1, 5, 0.5f, -1));
+            ms.back()->AddRef();  // active
+        }
+        for (int s = 0; s < 200; ++s) TPhysics::Update();
+        for (const TMassPtr& m : ms) EXPECT_FLOAT_EQ(m->posY, 195) << "at rest on the floor";
+        TPhysics::Free();
+    }
 }
 
 TEST(BatchedSolver, SettingsBelongToTheWorld) {

@@ -27,6 +27,6 @@ if ldd "$work/physics/demo" | grep -Ei 'libSDL|libGL|libOpenGL'; then fail "phys
 "$work/physics/demo"
 
 configure "$work/window" -DOUTSIDE_WINDOW=ON
-ldd "$work/window/window_demo" | grep -q libSDL2 || fail "the window program has no SDL2"
+ldd "$work/window/window_demo" | grep libSDL2 >/dev/null || fail "the window program has no SDL2"
 # The GL driver keeps allocations of its own to the end.
 SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 "$work/window/window_demo"
