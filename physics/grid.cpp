@@ -17,11 +17,11 @@ namespace {
 /// the masses, so that a walk and a removal read neighbouring lines.
 size_t StorageBytes(int capacity) {
     const auto c = static_cast<size_t>(capacity);
-    return sizeof(CellReach) + sizeof(GridLanes) * (c / 4) + sizeof(int) * c + sizeof(TMass*) * c;
+    return sizeof(GridLanes) * (c / 4) + sizeof(int) * c + sizeof(TMass*) * c;
 }
 
 void FreeStorage(GridCell& cell) {
-    if (cell.lanes) ::operator delete(&ReachOf(cell), std::align_val_t(alignof(GridLanes)));
+    if (cell.lanes) ::operator delete(cell.lanes, std::align_val_t(alignof(GridLanes)));
 }
 
 /// New storage of capacity entries (at least the cell's size, a multiple of 4).
@@ -29,9 +29,8 @@ void Resize(GridCell& cell, int capacity) {
     void* raw = ::operator new(StorageBytes(capacity), std::align_val_t(alignof(GridLanes)));
     std::memset(raw, 0, StorageBytes(capacity));
     GridCell grown;
-    grown.lanes = reinterpret_cast<GridLanes*>(static_cast<CellReach*>(raw) + 1);
+    grown.lanes = static_cast<GridLanes*>(raw);
     grown.capacity = capacity;
-    if (cell.lanes) ReachOf(grown) = ReachOf(cell);  // the step may be under way
     if (cell.size > 0) {
         const auto n = static_cast<size_t>(cell.size);
         std::memcpy(grown.lanes, cell.lanes, sizeof(GridLanes) * ((n + 3) / 4));
@@ -103,6 +102,10 @@ void GridMakeRoom(GridCell& cell) {
 }
 
 }  // namespace detail
+
+GridCell::GridCell() {
+    new (stepData) detail::CellReach{};
+}
 
 GridCell::~GridCell() {
     detail::FreeStorage(*this);

@@ -5,8 +5,6 @@
 //
 // One storage block per cell, capacity entries (a multiple of 4):
 //
-//   reach  [ pass minX maxX minY maxY ]                                one line, the
-//                                      packed step's bound of the copies (CellReach)
 //   lanes  [ x0..x3 | y0..y3 | r0..r3 | g0..g3 ] [ x4..x7 | ... ] ...  capacity/4 lines
 //   slots  [ s0 s1 s2 ... ]      slot in the active-mass table, -1: not the table's
 //   who    [ m0 m1 m2 ... ]      the masses, null in holes
@@ -20,6 +18,7 @@
 // every probe whose numbers are finite, so the walk always looks at the mass itself.
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "mass.h"
 #include "physics.h"
@@ -34,15 +33,20 @@ struct alignas(64) GridLanes {
 };
 
 /// How far the copies of a cell reach, kept by the packed step for the pass
-/// numbered `pass` (step_packed.cpp); the line before the cell's lanes.
-struct alignas(64) CellReach {
+/// numbered `pass` (step_packed.cpp), in the cell's stepData: beside its size and
+/// storage pointer, so that passing a cell by reads no line of its own.
+struct CellReach {
     uint32_t pass;
     float minX, maxX, minY, maxY;
 };
+static_assert(sizeof(CellReach) <= sizeof(GridCell::stepData), "the cell's room for the step");
 
-/// The reach of a cell that has storage.
-inline CellReach& ReachOf(const GridCell& cell) {
-    return *(reinterpret_cast<CellReach*>(cell.lanes) - 1);
+/// The reach record every cell holds from its construction.
+inline CellReach& ReachOf(GridCell& cell) {
+    return *std::launder(reinterpret_cast<CellReach*>(cell.stepData));
+}
+inline const CellReach& ReachOf(const GridCell& cell) {
+    return *std::launder(reinterpret_cast<const CellReach*>(cell.stepData));
 }
 
 inline int* CellSlots(const GridCell& cell) {

@@ -50,8 +50,11 @@ struct GridCell {
     int size = 0;                        // entries in use, holes included
     int holes = 0;
     int capacity = 0;
+    /// Room for the step's own record of the cell, kept beside the fields above so
+    /// that a walk reads one line per cell; its layout is the library's (grid.h).
+    alignas(4) unsigned char stepData[20];
 
-    GridCell() = default;
+    GridCell();
     GridCell(const GridCell&) = delete;
     GridCell& operator=(const GridCell&) = delete;
     ~GridCell();

@@ -41,9 +41,7 @@ public:
     void Start(TPhysics& w) {
         if (++pass_ == 0) {  // numbers wrapped: no cell may keep an old one
             for (auto& column : w.shiftgrid) {
-                for (GridCell& c : column) {
-                    if (c.lanes) ReachOf(c).pass = 0;
-                }
+                for (GridCell& c : column) ReachOf(c).pass = 0;
             }
             pass_ = 1;
         }
@@ -52,7 +50,7 @@ public:
     /// Grows the reach of a cell that has just taken or moved an entry at (x, y). A
     /// copy that is no number is never near: one that comes later leaves the bound as
     /// it was, one that comes first makes it NaN, which never passes a cell by.
-    void Add(const GridCell& cell, float x, float y) {
+    void Add(GridCell& cell, float x, float y) {
         CellReach& c = ReachOf(cell);
         if (c.pass != pass_) {
             c.pass = pass_;
@@ -67,8 +65,7 @@ public:
     }
     /// Whether every entry of the cell is farther than rs from (x, y) on an axis.
     bool Beyond(const GridCell& cell, float x, float y, float rs) const {
-        if (!usable_) return false;    // a foreign entry's copy bounds nothing
-        if (!cell.lanes) return true;  // no storage, no entries
+        if (!usable_) return false;  // a foreign entry's copy bounds nothing
         const CellReach& c = ReachOf(cell);
         if (c.pass != pass_) return true;  // nothing registered since the pass began
         return c.minX - x > rs || x - c.maxX > rs || c.minY - y > rs || y - c.maxY > rs;
