@@ -15,7 +15,7 @@
 //                           each colour after colour                    stiffness, wA, wB}
 //                           (blocks sharing no mass solved side by side; cached colouring)
 //   near pairs ----------> pairs: band after band of cell rows, each  {a, b}
-//                           colour after colour (found anew every iteration)
+//                           colour after colour (found once a step)
 //
 //         band 0  | c0 c1 c2 ... | band 1 | c0 c1 ... | band 2 | ...
 //         even bands are solved side by side, then odd ones: a band's pairs
@@ -25,12 +25,12 @@
 //   zone's Collide works on the TMass, so pt is stored into it before and loaded
 //   from it after.
 //
-// Each iteration: the pairs of masses near enough to touch found and coloured; the
-// constraint blocks; the contact bands (twice with the grid on, as the exact step
-// then meets a pair from both sides), the box and the zones coming before the last
-// sweep, mass by mass in slot order on the calling thread; after each sweep the
-// calling thread raises its contact events in band and colour order. Every order
-// above is fixed by the inputs alone, never by the number of threads.
+// Each step: the pairs of masses near enough to touch found and coloured once; then
+// each iteration: the constraint blocks; the contact bands (twice with the grid on, as the exact
+// step then meets a pair from both sides), the box and the zones coming before the last sweep, mass
+// by mass in slot order on the calling thread; after each sweep the calling thread raises its
+// contact events in band and colour order. Every order above is fixed by the inputs alone, never by
+// the number of threads.
 #include "step_batched.h"
 
 #include <algorithm>
@@ -62,11 +62,13 @@ int lanes = 1;
 /// Smallest distance used as a divisor, as in the exact step.
 constexpr float kEps = 0.0001f;
 /// How far apart (beyond touching) two masses may be, as a share of the largest
-/// radius, and still be kept as a pair for an iteration: the iteration's own
-/// corrections seldom move masses farther, so pairs that come to touch during it
-/// are among those kept. Half the radius left the largest overlap of a pile of
-/// rings half as large again as the exact step's; a whole radius keeps it level.
-constexpr float kMarginShare = 1.0f;
+/// radius, and still be kept as a pair for the step: the pairs are found once, after
+/// the masses have moved, and the step's own corrections seldom move masses farther,
+/// so pairs that come to touch during it are among those kept. A whole radius left
+/// more pairs ending the step touching without their event than the exact order
+/// does; half as much again keeps them fewer, and costs less than finding the pairs
+/// anew every iteration.
+constexpr float kMarginShare = 1.5f;
 /// Constraints in a block, in table order.
 constexpr int kBlock = 512;
 /// Rows of cells in a band of pairs: enough that a band holds a good many pairs.
@@ -915,7 +917,7 @@ bool StepBatched(TPhysics& w) {
     // it, once.
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
-        FindPairs(s);
+        if (it == 0) FindPairs(s);  // kept for the step: see kMarginShare
         SolveConstraintGroups(s.pool, pt, s.cons);
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             // The box between the sweeps: before them all it leaves the pile pressed
