@@ -28,9 +28,9 @@
 // Each step: the pairs of masses near enough to touch found and coloured once; then
 // each iteration: the constraint blocks; the contact bands (twice with the grid on, as the exact
 // step then meets a pair from both sides), the box and the zones coming before the last sweep, mass
-// by mass in slot order on the calling thread; after each sweep the calling thread raises its
-// contact events in band and colour order. Every order above is fixed by the inputs alone, never by
-// the number of threads.
+// by mass in slot order on the calling thread. A pair's contacts are merged through the step as its
+// event merges them, and the calling thread raises one event per touching pair at the end, in band
+// and colour order. Every order above is fixed by the inputs alone, never by the number of threads.
 #include "step_batched.h"
 
 #include <algorithm>
@@ -104,8 +104,11 @@ struct Pairs {
     std::vector<int> start;
     int bands = 0;
     std::vector<int> a, b;
-    // What the present pass's contact did: overlap (0: none) and point.
+    // The pair's contacts so far this step, merged as the events merge them: the
+    // overlaps summed (or the last one kept, with `replace`; 0: none yet) and the
+    // last point. Raised once, at the end of the step.
     std::vector<float> force, x, y;
+    bool replace = false;
 };
 
 struct Batch {
@@ -175,7 +178,6 @@ inline void SolveConstraint(Point* pt, const Constraints& c, int i) {
 inline void SolvePair(Point* pt, Pairs& p, int i) {
     Point& A = pt[p.a[i]];
     Point& B = pt[p.b[i]];
-    p.force[i] = 0.0f;
     const float rs = A.radius + B.radius;
     if (!(std::fabs(B.posX - A.posX) <= rs) || !(std::fabs(B.posY - A.posY) <= rs)) return;
     const float dx = A.posX - B.posX;
@@ -220,7 +222,7 @@ inline void SolvePair(Point* pt, Pairs& p, int i) {
         B.oldPosX = B.oldPosX - fx;
         B.oldPosY = B.oldPosY - fy;
     }
-    p.force[i] = ov;
+    p.force[i] = p.replace ? ov : p.force[i] + ov;
     p.x[i] = (ax + bx) * 0.5f;
     p.y[i] = (ay + by) * 0.5f;
 }
@@ -294,10 +296,7 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     const __m128 rs = _mm_add_ps(PA.y, PB.y);
     const __m128 near = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(B.x, A.x), abs), rs),
                                    _mm_cmple_ps(_mm_and_ps(_mm_sub_ps(B.y, A.y), abs), rs));
-    if (_mm_movemask_ps(near) == 0) {
-        _mm_storeu_ps(&p.force[i], zero);
-        return;
-    }
+    if (_mm_movemask_ps(near) == 0) return;
     const __m128 dx = _mm_sub_ps(A.x, B.x);
     const __m128 dy = _mm_sub_ps(A.y, B.y);
     const __m128 dist = _mm_max_ps(_mm_set1_ps(kEps),
@@ -305,10 +304,7 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     const __m128 ov = _mm_sub_ps(rs, dist);
     const __m128 touch = _mm_and_ps(
         near, _mm_and_ps(_mm_cmpgt_ps(ov, zero), _mm_cmpneq_ps(ov, _mm_set1_ps(INFINITY))));
-    if (_mm_movemask_ps(touch) == 0) {
-        _mm_storeu_ps(&p.force[i], zero);
-        return;
-    }
+    if (_mm_movemask_ps(touch) == 0) return;
     const __m128 nx = _mm_div_ps(dx, dist);
     const __m128 ny = _mm_div_ps(dy, dist);
     const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
@@ -352,9 +348,13 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     B.y = Select(touch, by, B.y);
     A.Store(pt, &p.a[i]);
     B.Store(pt, &p.b[i]);
-    _mm_storeu_ps(&p.force[i], _mm_and_ps(touch, ov));
-    _mm_storeu_ps(&p.x[i], _mm_mul_ps(_mm_add_ps(ax, bx), half));
-    _mm_storeu_ps(&p.y[i], _mm_mul_ps(_mm_add_ps(ay, by), half));
+    const __m128 force = _mm_loadu_ps(&p.force[i]);
+    const __m128 merged = p.replace ? ov : _mm_add_ps(force, ov);
+    _mm_storeu_ps(&p.force[i], Select(touch, merged, force));
+    _mm_storeu_ps(&p.x[i],
+                  Select(touch, _mm_mul_ps(_mm_add_ps(ax, bx), half), _mm_loadu_ps(&p.x[i])));
+    _mm_storeu_ps(&p.y[i],
+                  Select(touch, _mm_mul_ps(_mm_add_ps(ay, by), half), _mm_loadu_ps(&p.y[i])));
 }
 #endif
 
@@ -799,7 +799,7 @@ void FindPairs(Batch& s) {
     std::vector<int>& next = s.tmp;
     next.assign(p.start.begin(), p.start.end() - 1);
     for (auto* v : {&p.a, &p.b}) v->resize(total);
-    for (auto* v : {&p.force, &p.x, &p.y}) v->resize(total);
+    for (auto* v : {&p.force, &p.x, &p.y}) v->assign(total, 0.0f);
     for (size_t k = 0; k < total; ++k) {
         const int at = next[key[k]]++;
         p.a[at] = a[k];
@@ -917,16 +917,19 @@ bool StepBatched(TPhysics& w) {
     // it, once.
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
-        if (it == 0) FindPairs(s);  // kept for the step: see kMarginShare
+        if (it == 0) {
+            FindPairs(s);  // kept for the step: see kMarginShare
+            s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;
+        }
         SolveConstraintGroups(s.pool, pt, s.cons);
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             // The box between the sweeps: before them all it leaves the pile pressed
             // through the floor, after them the floor presses masses into each other.
             if (sweep == sweeps - 1) BoxAndZones(w, s);
             SolveBands(s.pool, pt, s.pairs);
-            RaisePairEvents(s);
         }
     }
+    if (iterations > 0) RaisePairEvents(s);
     WriteBack(w, s);
     return true;
 }
