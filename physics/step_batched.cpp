@@ -596,7 +596,9 @@ bool PackConstraints(Batch& s) {
     }
     key.resize(kept);
     const int m = static_cast<int>(key.size());
-    if (key != c.key) {
+    // Coloured anew when the constraints change, and on the first step even when there
+    // are none, so that the groups exist.
+    if (key != c.key || c.groupStart.empty()) {
         ColourConstraints(s, key);
         c.key.swap(key);
     }
