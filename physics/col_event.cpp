@@ -353,6 +353,10 @@ void StepContact(TMass* mass, Object* other, int kind, float x, float y, float f
     s.log.push_back({mass, other, x, y, force, kind});
 }
 
+int ColEventMode() {
+    return State().mode;
+}
+
 size_t ColEventRoom() {
     const EventState& s = State();
     return s.records.capacity() + s.links.capacity() + s.log.capacity() + s.spare.capacity() +

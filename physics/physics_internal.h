@@ -42,6 +42,8 @@ size_t ColEventRoom();
 /// between objects the library holds (an active mass and an active mass, an active
 /// zone or the current world); kind is never 0.
 void StepContact(TMass* mass, Object* other, int kind, float x, float y, float force);
+/// How contacts of a pair merge into its event (TColEvent::MODE_...).
+int ColEventMode();
 
 /// Whether the active-mass table holds m (a registration records its slot then).
 inline bool TableHolds(const TMass& m) {

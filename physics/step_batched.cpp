@@ -15,7 +15,7 @@
 //                           each colour after colour                    stiffness, wA, wB}
 //                           (blocks sharing no mass solved side by side; cached colouring)
 //   near pairs ----------> pairs: band after band of cell rows, each  {a, b}
-//                           colour after colour (found anew every iteration)
+//                           colour after colour (found once a step)
 //
 //         band 0  | c0 c1 c2 ... | band 1 | c0 c1 ... | band 2 | ...
 //         even bands are solved side by side, then odd ones: a band's pairs
@@ -25,12 +25,12 @@
 //   zone's Collide works on the TMass, so pt is stored into it before and loaded
 //   from it after.
 //
-// Each iteration: the pairs of masses near enough to touch found and coloured; the
-// constraint blocks; the contact bands (twice with the grid on, as the exact step
-// then meets a pair from both sides), the box and the zones coming before the last
-// sweep, mass by mass in slot order on the calling thread; after each sweep the
-// calling thread raises its contact events in band and colour order. Every order
-// above is fixed by the inputs alone, never by the number of threads.
+// Each step: the pairs of masses near enough to touch found and coloured once; then
+// each iteration: the constraint blocks; the contact bands (twice with the grid on, as the exact
+// step then meets a pair from both sides), the box and the zones coming before the last sweep, mass
+// by mass in slot order on the calling thread. A pair's contacts are merged through the step as its
+// event merges them, and the calling thread raises one event per touching pair at the end, in band
+// and colour order. Every order above is fixed by the inputs alone, never by the number of threads.
 #include "step_batched.h"
 
 #include <algorithm>
@@ -62,11 +62,13 @@ int lanes = 1;
 /// Smallest distance used as a divisor, as in the exact step.
 constexpr float kEps = 0.0001f;
 /// How far apart (beyond touching) two masses may be, as a share of the largest
-/// radius, and still be kept as a pair for an iteration: the iteration's own
-/// corrections seldom move masses farther, so pairs that come to touch during it
-/// are among those kept. Half the radius left the largest overlap of a pile of
-/// rings half as large again as the exact step's; a whole radius keeps it level.
-constexpr float kMarginShare = 1.0f;
+/// radius, and still be kept as a pair for the step: the pairs are found once, after
+/// the masses have moved, and the step's own corrections seldom move masses farther,
+/// so pairs that come to touch during it are among those kept. A whole radius left
+/// more pairs ending the step touching without their event than the exact order
+/// does; half as much again keeps them fewer, and costs less than finding the pairs
+/// anew every iteration.
+constexpr float kMarginShare = 1.5f;
 /// Constraints in a block, in table order.
 constexpr int kBlock = 512;
 /// Rows of cells in a band of pairs: enough that a band holds a good many pairs.
@@ -102,8 +104,11 @@ struct Pairs {
     std::vector<int> start;
     int bands = 0;
     std::vector<int> a, b;
-    // What the present pass's contact did: overlap (0: none) and point.
+    // The pair's contacts so far this step, merged as the events merge them: the
+    // overlaps summed (or the last one kept, with `replace`; 0: none yet) and the
+    // last point. Raised once, at the end of the step.
     std::vector<float> force, x, y;
+    bool replace = false;
 };
 
 struct Batch {
@@ -173,7 +178,6 @@ inline void SolveConstraint(Point* pt, const Constraints& c, int i) {
 inline void SolvePair(Point* pt, Pairs& p, int i) {
     Point& A = pt[p.a[i]];
     Point& B = pt[p.b[i]];
-    p.force[i] = 0.0f;
     const float rs = A.radius + B.radius;
     if (!(std::fabs(B.posX - A.posX) <= rs) || !(std::fabs(B.posY - A.posY) <= rs)) return;
     const float dx = A.posX - B.posX;
@@ -218,7 +222,7 @@ inline void SolvePair(Point* pt, Pairs& p, int i) {
         B.oldPosX = B.oldPosX - fx;
         B.oldPosY = B.oldPosY - fy;
     }
-    p.force[i] = ov;
+    p.force[i] = p.replace ? ov : p.force[i] + ov;
     p.x[i] = (ax + bx) * 0.5f;
     p.y[i] = (ay + by) * 0.5f;
 }
@@ -292,10 +296,7 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     const __m128 rs = _mm_add_ps(PA.y, PB.y);
     const __m128 near = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(B.x, A.x), abs), rs),
                                    _mm_cmple_ps(_mm_and_ps(_mm_sub_ps(B.y, A.y), abs), rs));
-    if (_mm_movemask_ps(near) == 0) {
-        _mm_storeu_ps(&p.force[i], zero);
-        return;
-    }
+    if (_mm_movemask_ps(near) == 0) return;
     const __m128 dx = _mm_sub_ps(A.x, B.x);
     const __m128 dy = _mm_sub_ps(A.y, B.y);
     const __m128 dist = _mm_max_ps(_mm_set1_ps(kEps),
@@ -303,10 +304,7 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     const __m128 ov = _mm_sub_ps(rs, dist);
     const __m128 touch = _mm_and_ps(
         near, _mm_and_ps(_mm_cmpgt_ps(ov, zero), _mm_cmpneq_ps(ov, _mm_set1_ps(INFINITY))));
-    if (_mm_movemask_ps(touch) == 0) {
-        _mm_storeu_ps(&p.force[i], zero);
-        return;
-    }
+    if (_mm_movemask_ps(touch) == 0) return;
     const __m128 nx = _mm_div_ps(dx, dist);
     const __m128 ny = _mm_div_ps(dy, dist);
     const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
@@ -350,9 +348,13 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     B.y = Select(touch, by, B.y);
     A.Store(pt, &p.a[i]);
     B.Store(pt, &p.b[i]);
-    _mm_storeu_ps(&p.force[i], _mm_and_ps(touch, ov));
-    _mm_storeu_ps(&p.x[i], _mm_mul_ps(_mm_add_ps(ax, bx), half));
-    _mm_storeu_ps(&p.y[i], _mm_mul_ps(_mm_add_ps(ay, by), half));
+    const __m128 force = _mm_loadu_ps(&p.force[i]);
+    const __m128 merged = p.replace ? ov : _mm_add_ps(force, ov);
+    _mm_storeu_ps(&p.force[i], Select(touch, merged, force));
+    _mm_storeu_ps(&p.x[i],
+                  Select(touch, _mm_mul_ps(_mm_add_ps(ax, bx), half), _mm_loadu_ps(&p.x[i])));
+    _mm_storeu_ps(&p.y[i],
+                  Select(touch, _mm_mul_ps(_mm_add_ps(ay, by), half), _mm_loadu_ps(&p.y[i])));
 }
 #endif
 
@@ -595,7 +597,9 @@ bool PackConstraints(Batch& s) {
     }
     key.resize(kept);
     const int m = static_cast<int>(key.size());
-    if (key != c.key) {
+    // Coloured anew when the constraints change, and on the first step even when there
+    // are none, so that the groups exist.
+    if (key != c.key || c.groupStart.empty()) {
         ColourConstraints(s, key);
         c.key.swap(key);
     }
@@ -798,7 +802,7 @@ void FindPairs(Batch& s) {
     std::vector<int>& next = s.tmp;
     next.assign(p.start.begin(), p.start.end() - 1);
     for (auto* v : {&p.a, &p.b}) v->resize(total);
-    for (auto* v : {&p.force, &p.x, &p.y}) v->resize(total);
+    for (auto* v : {&p.force, &p.x, &p.y}) v->assign(total, 0.0f);
     for (size_t k = 0; k < total; ++k) {
         const int at = next[key[k]]++;
         p.a[at] = a[k];
@@ -916,16 +920,19 @@ bool StepBatched(TPhysics& w) {
     // it, once.
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
-        FindPairs(s);
+        if (it == 0) {
+            FindPairs(s);  // kept for the step: see kMarginShare
+            s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;
+        }
         SolveConstraintGroups(s.pool, pt, s.cons);
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             // The box between the sweeps: before them all it leaves the pile pressed
             // through the floor, after them the floor presses masses into each other.
             if (sweep == sweeps - 1) BoxAndZones(w, s);
             SolveBands(s.pool, pt, s.pairs);
-            RaisePairEvents(s);
         }
     }
+    if (iterations > 0) RaisePairEvents(s);
     WriteBack(w, s);
     return true;
 }

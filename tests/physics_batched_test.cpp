@@ -101,6 +101,23 @@ uint64_t RunScene(const Scene& scene, Solve run) {
     return h;
 }
 
+// First in the file: the step keeps what it built for the constraints from world to
+// world, so only a process's first batched step can meet them never built.
+TEST(BatchedSolver, StepsAnEmptyWorldFromTheStart) {
+    Start();
+    TPhysics::Create(200, 100, 0.1f, 0, 2);
+    TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+    for (int k = 0; k < 3; ++k) TPhysics::Update();
+    // A body added later is stepped.
+    TBody body;
+    TMassPtr m = TMass::Create(50, 20, 1, 5, 0.5f, -1);
+    TConstraint::Create(m, m, 1, 0)->Assign(body);
+    for (int k = 0; k < 3; ++k) TPhysics::Update();
+    EXPECT_GT(m->posY, 20.0f);
+    body.Clear();
+    TPhysics::Free();
+}
+
 TEST(BatchedSolver, SameBitsForAnyThreadsRunToRunAndWithoutLanes) {
     Start();
     const int B = TPhysics::SOLVER_BATCHED;
