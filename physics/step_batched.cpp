@@ -826,15 +826,9 @@ void BoxAndZones(TPhysics& w, Batch& s) {
         BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, s.radius[j], s.friction[j]};
         KeepInBox<Recorded>(w, box, m);
         if (!anyZone || s.frozen[j] || s.group[j] == 0.0f) continue;
-        m->posX = h.posX;
-        m->posY = h.posY;
-        m->oldPosX = h.oldPosX;
-        m->oldPosY = h.oldPosY;
+        CopyMotion(h, *m);
         CollideZones(*m);
-        h.posX = m->posX;
-        h.posY = m->posY;
-        h.oldPosX = m->oldPosX;
-        h.oldPosY = m->oldPosY;
+        CopyMotion(*m, h);
     }
 }
 
@@ -851,12 +845,7 @@ void WriteBack(TPhysics& w, Batch& s) {
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             if (j + kAhead < end) Prefetch(s.obj[j + kAhead]);
-            if (TMass* m = s.obj[j]) {
-                m->posX = s.pt[j].posX;
-                m->posY = s.pt[j].posY;
-                m->oldPosX = s.pt[j].oldPosX;
-                m->oldPosY = s.pt[j].oldPosY;
-            }
+            if (TMass* m = s.obj[j]) CopyMotion(s.pt[j], *m);
         }
     });
     // Every active mass ends the step registered where it is, the cells listing
@@ -900,16 +889,9 @@ bool StepBatched(TPhysics& w) {
     Pack(s);
     if (!PackConstraints(s)) return false;
 
-    const float gx = w.gravityX, gy = w.gravityY;
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
-            if (s.frozen[j]) continue;  // empty slots too
-            Point& h = s.pt[j];
-            const float x = h.posX, y = h.posY;
-            h.posX = x + (x - h.oldPosX) + gx;
-            h.posY = y + (y - h.oldPosY) + gy;
-            h.oldPosX = x;
-            h.oldPosY = y;
+            if (!s.frozen[j]) Integrate(w, s.pt[j]);  // empty slots count as frozen
         }
     });
     TColEvent::Flush();

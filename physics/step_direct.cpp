@@ -99,8 +99,9 @@ public:
     }
 
     /// The all-pairs test reads the masses themselves, as they are when the run is
-    /// tested (code run by a contact may have changed any of them, this one too).
-    int Padded() {
+    /// tested (code run by a contact may have changed any of them, this one too); the
+    /// slots and the group are those of when the walk began.
+    int LaterEnd() {
         count_ = masses.count;
         group_ = cur_->colGroup;
         return count_;

@@ -76,20 +76,6 @@ private:
     bool usable_ = false;
 };
 
-inline void Store(const HotMass& h, TMass& m) {
-    m.posX = h.posX;
-    m.posY = h.posY;
-    m.oldPosX = h.oldPosX;
-    m.oldPosY = h.oldPosY;
-}
-
-inline void Load(HotMass& h, const TMass& m) {
-    h.posX = m.posX;
-    h.posY = m.posY;
-    h.oldPosX = m.oldPosX;
-    h.oldPosY = m.oldPosY;
-}
-
 /// The step's copy, by slot of the active-mass table. Kept from step to step, so
 /// its arrays grow to the world's size once.
 class PackedStore {
@@ -143,9 +129,9 @@ public:
     /// A zone's collision works on the mass itself.
     template <class F>
     void WithMass(int j, F f) {
-        Store(hot_[j], *obj_[j]);
+        CopyMotion(hot_[j], *obj_[j]);
         f(*obj_[j]);
-        Load(hot_[j], *obj_[j]);
+        CopyMotion(*obj_[j], hot_[j]);
     }
 
     bool Untrusted() const { return false; }
@@ -159,7 +145,8 @@ public:
 
     bool Touch(GridCell& cell, int e, int j);
 
-    int Padded() const { return static_cast<int>(group_.size()); }
+    /// The all-pairs runs cover the padded slots.
+    int LaterEnd() const { return static_cast<int>(group_.size()); }
     unsigned NearRun(int b, const Probe& probe) const {
         unsigned near = 0;
         for (int q = 0; q < kAllRun; q += 4) {
@@ -271,7 +258,7 @@ void PackedStore::End(TPhysics& w) {
     for (int j = 0; j < n_; ++j) {
         TMass* m = obj_[j];
         if (!m) continue;
-        Store(hot_[j], *m);
+        CopyMotion(hot_[j], *m);
         const int at = static_cast<int>(cell_[j] - first);
         m->gridlink = cell_[j];
         m->gridSlot = entry_[j];
@@ -316,9 +303,9 @@ bool PackedStore::Touch(GridCell& cell, int e, int j) {
         TMass& o = *CellWho(cell)[e];
         TMass& m = *obj_[j];
         if (o.colGroup != 0.0f && o.colGroup != group_[j]) {
-            Store(h, m);
+            CopyMotion(h, m);
             touched = CollideMasses(m, o);
-            Load(h, m);
+            CopyMotion(m, h);
         }
     }
     if (touched) {

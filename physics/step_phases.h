@@ -29,7 +29,7 @@
 //   WalkMasses(w, j, gx, gy) the neighbour cells read through the masses themselves
 //   Skips(cell, j)           the cell holds nothing slot j can reach
 //   Touch(cell, e, j)        slot j against entry e; true when they touched
-//   Padded(), NearRun(b, j, probe), TouchLater(j, k)
+//   LaterEnd(), NearRun(b, probe), TouchLater(j, k)
 //                            the all-pairs test in runs of kAllRun slots
 #include <cmath>
 #include <typeinfo>
@@ -103,6 +103,16 @@ inline void KeepInBox(TPhysics& w, M& m, TMass* who) {
         Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, wall, depth);
         BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
     }
+}
+
+/// Copies what the step moves of a mass (position and old position) from one store's
+/// record to another's.
+template <class From, class To>
+inline void CopyMotion(const From& from, To& to) {
+    to.posX = from.posX;
+    to.posY = from.posY;
+    to.oldPosX = from.oldPosX;
+    to.oldPosY = from.oldPosY;
 }
 
 /// Verlet integration of a free mass.
@@ -236,9 +246,9 @@ inline void CollideCell(GridCell& cell, Store& s, int j, Probe& probe) {
 /// once per pass.
 template <class Store>
 inline void CollideLater(Store& s, int j, Probe& probe) {
-    const int padded = s.Padded();
+    const int end = s.LaterEnd();
     const int first = (j + 1) & -kAllRun;
-    for (int b = first; b < padded; b += kAllRun) {
+    for (int b = first; b < end; b += kAllRun) {
         unsigned near = s.NearRun(b, probe);
         if (b == first) near &= ~0u << (j + 1 - b);  // slots after j only
         while (near) {
