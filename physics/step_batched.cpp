@@ -64,15 +64,13 @@ constexpr float kEps = 0.0001f;
 /// How far apart (beyond touching) two masses may be, as a share of the largest
 /// radius, and still be kept as a pair for the step: the pairs are found once, after
 /// the masses have moved, and the step's own corrections seldom move masses farther,
-/// so pairs that come to touch during it are among those kept. A whole radius left
-/// more pairs ending the step touching without their event than the exact order
-/// does; half as much again keeps them fewer, and costs less than finding the pairs
-/// anew every iteration.
-constexpr float kMarginShare = 1.5f;
+/// so pairs that come to touch during it are among those kept. A margin of 1.5
+/// radii around each mass left more pairs ending the step touching without their
+/// event than the exact order does; 2 keeps them fewer, and costs less than finding
+/// the pairs anew every iteration.
+constexpr float kMarginShare = 2.0f;
 /// Constraints in a block, in table order.
 constexpr int kBlock = 512;
-/// Rows of cells in a band of pairs: enough that a band holds a good many pairs.
-constexpr int kBandRows = 8;
 /// Colours the greedy colouring hands out; a pair or constraint that finds all taken
 /// goes to a last run solved one at a time.
 constexpr int kColours = 64;
@@ -91,24 +89,47 @@ struct alignas(32) Point {
 /// [groupStart[g], groupStart[g + 1]), solved side by side, the groups in turn.
 struct Constraints {
     std::vector<int> start, groupStart;
-    std::vector<int> a, b;
+    std::vector<int> slotA, slotB;  // the masses' slots
+    std::vector<int> a, b;          // their entries in the step's order
     std::vector<float> rest, stiff, wA, wB;
     // The colouring, kept while the constraints join the same slots in the same order.
     std::vector<uint64_t> key;  // (a, b) by table order
     std::vector<int> order;     // table order -> colour order
 };
 
-/// Pairs band after band (a band: kBandRows rows of cells), each band colour after
-/// colour: run (band, c) is [start[band * (kColours + 1) + c], the next start).
-struct Pairs {
-    std::vector<int> start;
-    int bands = 0;
+/// How far beyond touching a pair may be after a sweep and still be solved in the
+/// next ones, as a share of the largest radius: a sweep moves a mass far less than
+/// the margin the pairs were found with, so the later sweeps work on the pairs that
+/// touch or nearly do instead of on every pair found.
+constexpr float kKeepShare = 1.0f;
+/// Bands a step's pairs are cut into, of about as many masses each: enough that
+/// the bands of a parity share out evenly between threads.
+constexpr int kBandsWanted = 16;
+
+/// One band of cell rows: its pairs colour after colour. Run c holds the pairs
+/// [start[c], live[c]): all those found at first; each sweep closes up a run over
+/// the pairs it keeps (near, or touched this step), so live[c] only falls. The
+/// arrays have room for four past the last pair: the lanes read whole groups.
+struct Band {
+    int rowBegin = 0, rowEnd = 0;
+    int start[kColours + 1] = {};
+    int live[kColours + 1] = {};
     std::vector<int> a, b;
     // The pair's contacts so far this step, merged as the events merge them: the
     // overlaps summed (or the last one kept, with `replace`; 0: none yet) and the
     // last point. Raised once, at the end of the step.
     std::vector<float> force, x, y;
-    bool replace = false;
+    std::vector<int> near;  // scratch of a sweep: the pairs of a run that may touch
+    // Scratch of the search: pairs in found order, (lo << 32 | hi), and their colours.
+    std::vector<uint64_t> found;
+    std::vector<uint8_t> colour;
+};
+
+struct Pairs {
+    std::vector<Band> bands;
+    int count = 0;          // bands in use this step
+    bool replace = false;   // the event mode keeps a pair's last contact
+    float keep = 0.0f;      // reach beyond touching that keeps a pair for the next sweep
 };
 
 struct Batch {
@@ -122,12 +143,14 @@ struct Batch {
     std::vector<uint64_t> key;  // this step's constraints, as read
     std::vector<float> rest, stiff;
     Pairs pairs;
-    // Broad phase: slots of the masses that meet others, sorted by cell.
-    std::vector<int> cellOf, cellStart, sorted;
+    // The step's order of the masses (those that meet others cell after cell, then
+    // the rest): sorted[e] is the slot of entry e, rank[slot] its entry; sp holds the
+    // points in that order, and the step solves there.
+    std::vector<int> cellOf, cellStart, sorted, rank;
+    std::vector<Point> sp;
     std::vector<float> sx, sy, sr, sg;
-    std::vector<std::vector<uint64_t>> found;  // per piece: (a << 32 | b)
-    std::vector<uint64_t> colourUsed;          // per slot: colours taken
-    std::vector<int> colourOf, tmp, pairA, pairB;
+    std::vector<uint64_t> colourUsed;  // per slot: colours taken
+    std::vector<int> colourOf, tmp;
 };
 
 /// Objects fetched ahead of their turn in a walk over a table: the walk is bound by
@@ -171,13 +194,14 @@ inline void SolveConstraint(Point* pt, const Constraints& c, int i) {
     }
 }
 
-/// Records the overlap (0: no contact) and the contact point. The shares of the
-/// correction follow the masses as in the exact step: by the other side's mass, all
-/// of it to a free side facing a frozen one; the tangential motion is of a against
-/// b (of a alone when b is frozen, of b alone, reversed, when a is).
-inline void SolvePair(Point* pt, Pairs& p, int i) {
-    Point& A = pt[p.a[i]];
-    Point& B = pt[p.b[i]];
+/// Solves pair i of a band: when its masses touch, moves them apart and records the
+/// overlap and the contact point. The shares of the correction follow the masses as
+/// in the exact step: by the other side's mass, all of it to a free side facing a
+/// frozen one; the tangential motion is of a against b (of a alone when b is frozen,
+/// of b alone, reversed, when a is).
+inline void SolvePair(Point* pt, Band& band, int i, const Pairs& p) {
+    Point& A = pt[band.a[i]];
+    Point& B = pt[band.b[i]];
     const float rs = A.radius + B.radius;
     if (!(std::fabs(B.posX - A.posX) <= rs) || !(std::fabs(B.posY - A.posY) <= rs)) return;
     const float dx = A.posX - B.posX;
@@ -222,9 +246,9 @@ inline void SolvePair(Point* pt, Pairs& p, int i) {
         B.oldPosX = B.oldPosX - fx;
         B.oldPosY = B.oldPosY - fy;
     }
-    p.force[i] = p.replace ? ov : p.force[i] + ov;
-    p.x[i] = (ax + bx) * 0.5f;
-    p.y[i] = (ay + by) * 0.5f;
+    band.force[i] = p.replace ? ov : band.force[i] + ov;
+    band.x[i] = (ax + bx) * 0.5f;
+    band.y[i] = (ay + by) * 0.5f;
 }
 
 #if defined(__SSE2__)
@@ -285,18 +309,25 @@ inline void SolveConstraints4(Point* pt, const Constraints& c, int i) {
     B.Store(pt, &c.b[i]);
 }
 
-inline void SolvePairs4(Point* pt, Pairs& p, int i) {
+/// Four pairs of a band in the lanes: pairs at[0..3]. A pair may stand in two lanes
+/// (the end of a list repeats its first): both compute the same numbers and store
+/// them alike.
+inline void SolvePairs4(Point* pt, Band& band, const int* at, const Pairs& p) {
+    alignas(16) int ia[4], ib[4];
+    for (int l = 0; l < 4; ++l) {
+        ia[l] = band.a[at[l]];
+        ib[l] = band.b[at[l]];
+    }
     Lanes A, B, PA, PB;  // PA, PB: mass, radius, friction, frozen in x, y, ox, oy
-    A.Load(pt, &p.a[i]);
-    B.Load(pt, &p.b[i]);
-    PA.LoadProps(pt, &p.a[i]);
-    PB.LoadProps(pt, &p.b[i]);
+    A.Load(pt, ia);
+    B.Load(pt, ib);
+    PA.LoadProps(pt, ia);
+    PB.LoadProps(pt, ib);
     const __m128 zero = _mm_setzero_ps();
     const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 rs = _mm_add_ps(PA.y, PB.y);
     const __m128 near = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(B.x, A.x), abs), rs),
                                    _mm_cmple_ps(_mm_and_ps(_mm_sub_ps(B.y, A.y), abs), rs));
-    if (_mm_movemask_ps(near) == 0) return;
     const __m128 dx = _mm_sub_ps(A.x, B.x);
     const __m128 dy = _mm_sub_ps(A.y, B.y);
     const __m128 dist = _mm_max_ps(_mm_set1_ps(kEps),
@@ -304,7 +335,6 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     const __m128 ov = _mm_sub_ps(rs, dist);
     const __m128 touch = _mm_and_ps(
         near, _mm_and_ps(_mm_cmpgt_ps(ov, zero), _mm_cmpneq_ps(ov, _mm_set1_ps(INFINITY))));
-    if (_mm_movemask_ps(touch) == 0) return;
     const __m128 nx = _mm_div_ps(dx, dist);
     const __m128 ny = _mm_div_ps(dy, dist);
     const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
@@ -346,15 +376,23 @@ inline void SolvePairs4(Point* pt, Pairs& p, int i) {
     A.y = Select(touch, ay, A.y);
     B.x = Select(touch, bx, B.x);
     B.y = Select(touch, by, B.y);
-    A.Store(pt, &p.a[i]);
-    B.Store(pt, &p.b[i]);
-    const __m128 force = _mm_loadu_ps(&p.force[i]);
-    const __m128 merged = p.replace ? ov : _mm_add_ps(force, ov);
-    _mm_storeu_ps(&p.force[i], Select(touch, merged, force));
-    _mm_storeu_ps(&p.x[i],
-                  Select(touch, _mm_mul_ps(_mm_add_ps(ax, bx), half), _mm_loadu_ps(&p.x[i])));
-    _mm_storeu_ps(&p.y[i],
-                  Select(touch, _mm_mul_ps(_mm_add_ps(ay, by), half), _mm_loadu_ps(&p.y[i])));
+    A.Store(pt, ia);
+    B.Store(pt, ib);
+    alignas(16) float force[4], x[4], y[4];
+    for (int l = 0; l < 4; ++l) {
+        force[l] = band.force[at[l]];
+        x[l] = band.x[at[l]];
+        y[l] = band.y[at[l]];
+    }
+    const __m128 was = _mm_load_ps(force);
+    _mm_store_ps(force, Select(touch, p.replace ? ov : _mm_add_ps(was, ov), was));
+    _mm_store_ps(x, Select(touch, _mm_mul_ps(_mm_add_ps(ax, bx), half), _mm_load_ps(x)));
+    _mm_store_ps(y, Select(touch, _mm_mul_ps(_mm_add_ps(ay, by), half), _mm_load_ps(y)));
+    for (int l = 3; l >= 0; --l) {  // lane 0 last: the one a repeated pair keeps
+        band.force[at[l]] = force[l];
+        band.x[at[l]] = x[l];
+        band.y[at[l]] = y[l];
+    }
 }
 #endif
 
@@ -369,14 +407,98 @@ void SolveConstraintRange(Point* pt, const Constraints& c, int begin, int end) {
     for (; i < end; ++i) SolveConstraint(pt, c, i);
 }
 
-void SolvePairRange(Point* pt, Pairs& p, int begin, int end) {
-    int i = begin;
+/// One sweep over a band, run after run. A first pass over a run closes it up over
+/// the pairs to keep (touched this step, or within the keep reach of touching) and
+/// lists those whose masses may touch now; only those are solved, four at a time
+/// but in the last run, whose pairs go one at a time. The pairs of a run share no
+/// mass, so none moves a mass another one's test has read.
+void SweepBand(Point* pt, Band& band, const Pairs& p) {
+    int* near = band.near.data();
+    for (int c = 0; c <= kColours; ++c) {
+        int to = band.start[c], listed = 0;
+        const int end = band.live[c];
+        int i = band.start[c];
 #if defined(__SSE2__)
-    if (lanes == 4) {
-        for (; i + 4 <= end; i += 4) SolvePairs4(pt, p, i);
-    }
+        // Four at a time (the arrays have room past their end), each kept pair
+        // written at `to` and listed branch-free: `to` never passes the lane read.
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 keep = _mm_set1_ps(p.keep);
+        for (; i < end; i += 4) {
+            const int count = std::min(4, end - i);
+            if (i + 4 * kAhead < end) {
+                Prefetch(&pt[band.a[i + 4 * kAhead]]);
+                Prefetch(&pt[band.b[i + 4 * kAhead]]);
+            }
+            alignas(16) int ia[4], ib[4];
+            for (int l = 0; l < 4; ++l) {
+                ia[l] = band.a[i + l];
+                ib[l] = band.b[i + l];
+            }
+            Lanes A, B, PA, PB;
+            A.Load(pt, ia);
+            B.Load(pt, ib);
+            PA.LoadProps(pt, ia);
+            PB.LoadProps(pt, ib);
+            const __m128 rs = _mm_add_ps(PA.y, PB.y), reach = _mm_add_ps(rs, keep);
+            const __m128 dx = _mm_and_ps(_mm_sub_ps(B.x, A.x), abs);
+            const __m128 dy = _mm_and_ps(_mm_sub_ps(B.y, A.y), abs);
+            const __m128 force = _mm_loadu_ps(&band.force[i]);
+            const int kept = _mm_movemask_ps(_mm_or_ps(
+                _mm_cmpneq_ps(force, zero),
+                _mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach))));
+            // The solve's own first test, so nothing it would move is left out.
+            const int touch =
+                _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(dx, rs), _mm_cmple_ps(dy, rs)));
+            alignas(16) float f[4];
+            _mm_store_ps(f, force);
+            for (int l = 0; l < count; ++l) {
+                const float x = band.x[i + l], y = band.y[i + l];
+                band.a[to] = ia[l];
+                band.b[to] = ib[l];
+                band.force[to] = f[l];
+                band.x[to] = x;
+                band.y[to] = y;
+                near[listed] = to;
+                listed += touch >> l & 1;
+                to += kept >> l & 1;
+            }
+        }
 #endif
-    for (; i < end; ++i) SolvePair(pt, p, i);
+        for (; i < end; ++i) {
+            const int ia = band.a[i], ib = band.b[i];
+            const Point& A = pt[ia];
+            const Point& B = pt[ib];
+            const float dx = std::fabs(B.posX - A.posX), dy = std::fabs(B.posY - A.posY);
+            const float rs = A.radius + B.radius, reach = rs + p.keep;
+            const float force = band.force[i];
+            const bool kept = force != 0.0f || (dx <= reach && dy <= reach);
+            const bool touch = dx <= rs && dy <= rs;
+            const float x = band.x[i], y = band.y[i];
+            band.a[to] = ia;
+            band.b[to] = ib;
+            band.force[to] = force;
+            band.x[to] = x;
+            band.y[to] = y;
+            near[listed] = to;
+            listed += touch;
+            to += kept;
+        }
+        band.live[c] = to;
+        int k = 0;
+#if defined(__SSE2__)
+        if (lanes == 4 && c < kColours) {
+            for (; k + 4 <= listed; k += 4) SolvePairs4(pt, band, near + k, p);
+            if (k < listed) {
+                int at[4];
+                for (int l = 0; l < 4; ++l) at[l] = near[k + l < listed ? k + l : k];
+                SolvePairs4(pt, band, at, p);
+                k = listed;
+            }
+        }
+#endif
+        for (; k < listed; ++k) SolvePair(pt, band, near[k], p);
+    }
 }
 
 /// Items of one piece of work handed to a thread: enough to outweigh handing it
@@ -423,19 +545,9 @@ void SolveConstraintGroups(WorkerPool& pool, Point* pt, const Constraints& c) {
 /// The pairs, the even bands side by side, then the odd ones: a band is solved
 /// colour after colour by one thread, its masses staying in that thread's caches.
 void SolveBands(WorkerPool& pool, Point* pt, Pairs& p) {
-    constexpr int K = kColours + 1;
     for (int parity = 0; parity < 2; ++parity) {
-        pool.For((p.bands + 1 - parity) / 2, [&](int k) {
-            const int band = 2 * k + parity;
-            for (int c = 0; c < K; ++c) {
-                const int first = p.start[band * K + c], last = p.start[band * K + c + 1];
-                if (c == kColours) {
-                    for (int i = first; i < last; ++i) SolvePair(pt, p, i);
-                } else {
-                    SolvePairRange(pt, p, first, last);
-                }
-            }
-        });
+        pool.For((p.count + 1 - parity) / 2,
+                 [&](int k) { SweepBand(pt, p.bands[2 * k + parity], p); });
     }
 }
 
@@ -603,8 +715,7 @@ bool PackConstraints(Batch& s) {
         ColourConstraints(s, key);
         c.key.swap(key);
     }
-    c.a.resize(static_cast<size_t>(m));
-    c.b.resize(static_cast<size_t>(m));
+    for (auto* v : {&c.a, &c.b, &c.slotA, &c.slotB}) v->resize(static_cast<size_t>(m));
     c.rest.resize(static_cast<size_t>(m));
     c.stiff.resize(static_cast<size_t>(m));
     c.wA.resize(static_cast<size_t>(m));
@@ -613,8 +724,8 @@ bool PackConstraints(Batch& s) {
         const int at = c.order[i];
         const int ia = static_cast<int>(c.key[i] >> 32);
         const int ib = static_cast<int>(c.key[i] & 0xffffffffu);
-        c.a[at] = ia;
-        c.b[at] = ib;
+        c.slotA[at] = ia;
+        c.slotB[at] = ib;
         c.rest[at] = rest[i];
         c.stiff[at] = stiff[i];
         Shares(s, ia, ib, c.wA[at], c.wB[at]);
@@ -628,8 +739,110 @@ inline bool Meets(const Batch& s, int j) {
            std::isfinite(s.mass[j]) && std::isfinite(s.pt[j].posX) && std::isfinite(s.pt[j].posY);
 }
 
+/// The pairs of one band: each mass meets the masses after it in its own cell and
+/// the next one (one run of entries: cells are in row order), and the three cells
+/// below (another run), so every unordered pair is found once. Each pair takes the
+/// first colour neither of its masses has in this band as it is found; the pairs
+/// are then laid out colour after colour.
+void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
+    constexpr int K = kColours + 1;
+    band.found.clear();
+    band.colour.clear();
+    const float* sx = s.sx.data();
+    const float* sy = s.sy.data();
+    const float* sr = s.sr.data();
+    const float* sg = s.sg.data();
+    const int* start = s.cellStart.data();
+    uint64_t* used = s.colourUsed.data();
+    for (int c = band.rowBegin * cols; c < band.rowEnd * cols; ++c) {
+        const int cx = c % cols, cy = c / cols;
+        const int rowEnd = start[c + (cx + 1 < cols ? 2 : 1)];
+        int belowBegin = 0, belowEnd = 0;
+        if (cy + 1 < rows) {
+            const int below = c + cols;
+            belowBegin = start[below - (cx > 0 ? 1 : 0)];
+            belowEnd = start[below + (cx + 1 < cols ? 2 : 1)];
+        }
+        for (int e = start[c]; e < start[c + 1]; ++e) {
+            const float x = sx[e], y = sy[e], r = sr[e] + margin, g = sg[e];
+            const auto found = [&](int f) {
+                if (s.sp[e].frozen != 0.0f && s.sp[f].frozen != 0.0f) return;
+                // A pair's first mass is the one of the lower slot.
+                const bool inOrder = s.sorted[e] < s.sorted[f];
+                const int lo = inOrder ? e : f, hi = inOrder ? f : e;
+                const uint64_t taken = used[lo] | used[hi];
+                int col = kColours;
+                if (taken != ~0ull) {
+                    col = __builtin_ctzll(~taken);
+                    used[lo] |= 1ull << col;
+                    used[hi] |= 1ull << col;
+                }
+                band.found.push_back(static_cast<uint64_t>(lo) << 32 | static_cast<uint32_t>(hi));
+                band.colour.push_back(static_cast<uint8_t>(col));
+            };
+            // The entries near enough, gathered branch-free, then taken in order.
+            const int most = std::max(0, rowEnd - e - 1) + (belowEnd - belowBegin) + 8;
+            if (static_cast<int>(band.near.size()) < most) band.near.resize(static_cast<size_t>(most));
+            int* cand = band.near.data();
+            int held = 0;
+            const auto scan = [&](int from, int to) {
+                int f = from;
+#if defined(__SSE2__)
+                // Four entries at a time; the arrays are padded past their end
+                // with entries that are never near.
+                const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y);
+                const __m128 vr = _mm_set1_ps(r), vg = _mm_set1_ps(g);
+                for (; f < to; f += 4) {
+                    const __m128 reach = _mm_add_ps(vr, _mm_loadu_ps(sr + f));
+                    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(sx + f), vx);
+                    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(sy + f), vy);
+                    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+                    const __m128 near = _mm_and_ps(_mm_cmple_ps(d2, _mm_mul_ps(reach, reach)),
+                                                   _mm_cmpneq_ps(_mm_loadu_ps(sg + f), vg));
+                    int mask = _mm_movemask_ps(near);
+                    if (to - f < 4) mask &= (1 << (to - f)) - 1;
+                    for (int l = 0; l < 4; ++l) {
+                        cand[held] = f + l;
+                        held += mask >> l & 1;
+                    }
+                }
+#endif
+                for (; f < to; ++f) {
+                    const float reach = r + sr[f];
+                    const float dx = sx[f] - x, dy = sy[f] - y;
+                    cand[held] = f;
+                    held += (dx * dx + dy * dy <= reach * reach) & (sg[f] != g);
+                }
+            };
+            scan(e + 1, rowEnd);
+            scan(belowBegin, belowEnd);
+            for (int k = 0; k < held; ++k) found(cand[k]);
+        }
+    }
+    const int total = static_cast<int>(band.found.size());
+    int count[K] = {};
+    for (int k = 0; k < total; ++k) {
+        const uint64_t v = band.found[k];
+        used[v >> 32] = used[v & 0xffffffffu] = 0;
+        ++count[band.colour[k]];
+    }
+    int next[K];
+    for (int c = 0, at = 0; c < K; ++c) {
+        band.start[c] = next[c] = at;
+        at += count[c];
+        band.live[c] = at;
+    }
+    for (auto* v : {&band.a, &band.b, &band.near}) v->assign(static_cast<size_t>(total) + 4, 0);
+    for (auto* v : {&band.force, &band.x, &band.y}) v->assign(static_cast<size_t>(total) + 4, 0.0f);
+    for (int k = 0; k < total; ++k) {
+        const int at = next[band.colour[k]]++;
+        band.a[at] = static_cast<int>(band.found[k] >> 32);
+        band.b[at] = static_cast<int>(band.found[k] & 0xffffffffu);
+    }
+}
+
 /// Every pair of masses that touch or are within the margin of touching, in an order
-/// fixed by the positions alone, coloured.
+/// fixed by the positions alone, coloured, in bands of cell rows.
 void FindPairs(Batch& s) {
     const int n = s.n;
     float rmax = 0.0f, minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -644,36 +857,42 @@ void FindPairs(Batch& s) {
         maxY = std::max(maxY, s.pt[j].posY);
     }
     Pairs& p = s.pairs;
-    if (meeting < 2) {
-        p.bands = 0;
-        p.start.assign(1, 0);
-        p.a.clear();
-        p.b.clear();
-        return;
-    }
+    p.count = 0;
+    p.keep = rmax * kKeepShare;
     const float margin = rmax * kMarginShare;
-    // Cells at least as wide as the widest pair can reach, and no more of them than a
-    // few per mass: a scattered world gets wider cells, never a huge table.
-    double cell = std::max(2.0 * rmax + margin, 1e-3);
-    const double spanX = static_cast<double>(maxX) - minX, spanY = static_cast<double>(maxY) - minY;
-    const double most = 4.0 * meeting + 64.0;
-    while ((spanX / cell + 1.0) * (spanY / cell + 1.0) > most) cell *= 1.5;
-    const int cols = static_cast<int>(spanX / cell) + 1;
-    const int rows = static_cast<int>(spanY / cell) + 1;
-    const double inv = 1.0 / cell;
+    int cols = 1, rows = 1;
     s.cellOf.assign(static_cast<size_t>(n), -1);
-    s.cellStart.assign(static_cast<size_t>(cols) * rows + 1, 0);
-    for (int j = 0; j < n; ++j) {
-        if (!Meets(s, j)) continue;
-        const int cx = std::min(cols - 1, static_cast<int>((s.pt[j].posX - minX) * inv));
-        const int cy = std::min(rows - 1, static_cast<int>((s.pt[j].posY - minY) * inv));
-        s.cellOf[j] = cy * cols + cx;
-        ++s.cellStart[s.cellOf[j] + 1];
+    if (meeting >= 2) {
+        // Cells at least as wide as the widest pair can reach, and no more of them than
+        // a few per mass: a scattered world gets wider cells, never a huge table.
+        double cell = std::max(2.0 * rmax + margin, 1e-3);
+        const double spanX = static_cast<double>(maxX) - minX;
+        const double spanY = static_cast<double>(maxY) - minY;
+        const double most = 4.0 * meeting + 64.0;
+        while ((spanX / cell + 1.0) * (spanY / cell + 1.0) > most) cell *= 1.5;
+        cols = static_cast<int>(spanX / cell) + 1;
+        rows = static_cast<int>(spanY / cell) + 1;
+        const double inv = 1.0 / cell;
+        s.cellStart.assign(static_cast<size_t>(cols) * rows + 1, 0);
+        for (int j = 0; j < n; ++j) {
+            if (!Meets(s, j)) continue;
+            const int cx = std::min(cols - 1, static_cast<int>((s.pt[j].posX - minX) * inv));
+            const int cy = std::min(rows - 1, static_cast<int>((s.pt[j].posY - minY) * inv));
+            s.cellOf[j] = cy * cols + cx;
+            ++s.cellStart[s.cellOf[j] + 1];
+        }
+        for (size_t c = 1; c < s.cellStart.size(); ++c) s.cellStart[c] += s.cellStart[c - 1];
+    } else {
+        meeting = 0;
+        s.cellStart.assign(2, 0);
     }
-    for (size_t c = 1; c < s.cellStart.size(); ++c) s.cellStart[c] += s.cellStart[c - 1];
-    // Padded with entries that are never near (a position that is no number) for the
-    // lanes that read past the end.
-    s.sorted.resize(static_cast<size_t>(meeting));
+    // The step's order: the masses that meet others cell after cell, then the rest in
+    // slot order. The search reads its own copies of what it tests, padded with
+    // entries that are never near (a position that is no number) for the lanes that
+    // read past the end.
+    s.sorted.resize(static_cast<size_t>(n));
+    s.rank.resize(static_cast<size_t>(n));
+    s.sp.resize(static_cast<size_t>(n));
     s.sx.assign(static_cast<size_t>(meeting) + 4, NAN);
     s.sy.assign(static_cast<size_t>(meeting) + 4, NAN);
     s.sr.assign(static_cast<size_t>(meeting) + 4, 0.0f);
@@ -681,133 +900,60 @@ void FindPairs(Batch& s) {
     {
         std::vector<int>& next = s.tmp;
         next.assign(s.cellStart.begin(), s.cellStart.end() - 1);
+        int rest = meeting;
         for (int j = 0; j < n; ++j) {
-            if (s.cellOf[j] < 0) continue;
-            const int e = next[s.cellOf[j]]++;
+            const int e = s.cellOf[j] < 0 ? rest++ : next[s.cellOf[j]]++;
             s.sorted[e] = j;
-            s.sx[e] = s.pt[j].posX;
-            s.sy[e] = s.pt[j].posY;
-            s.sr[e] = s.radius[j];
-            s.sg[e] = s.group[j];
+            s.rank[j] = e;
         }
     }
-
-    // Each piece finds the pairs of a run of cells. A mass meets the masses after it
-    // in its own cell and the next one (one run of entries: cells are in row order),
-    // and the three cells below (another run): every unordered pair once.
-    const int bands = (rows + kBandRows - 1) / kBandRows;
-    s.found.resize(static_cast<size_t>(bands));
-    s.pool.For(bands, [&](int piece) {
-        // Filled apart and handed over at the end: the pieces' vectors sit side by
-        // side, and growing them in place would bounce that line between cores.
-        std::vector<uint64_t> out;
-        out.swap(s.found[piece]);
-        out.clear();
-        const int begin = piece * kBandRows * cols;
-        const int end = std::min(rows, (piece + 1) * kBandRows) * cols;
-        const float* sx = s.sx.data();
-        const float* sy = s.sy.data();
-        const float* sr = s.sr.data();
-        const float* sg = s.sg.data();
-        const int* start = s.cellStart.data();
-        for (int c = begin; c < end; ++c) {
-            const int cx = c % cols, cy = c / cols;
-            const int rowEnd = start[c + (cx + 1 < cols ? 2 : 1)];
-            int belowBegin = 0, belowEnd = 0;
-            if (cy + 1 < rows) {
-                const int below = c + cols;
-                belowBegin = start[below - (cx > 0 ? 1 : 0)];
-                belowEnd = start[below + (cx + 1 < cols ? 2 : 1)];
-            }
-            for (int e = start[c]; e < start[c + 1]; ++e) {
-                const float x = sx[e], y = sy[e], r = sr[e] + margin, g = sg[e];
-                const auto found = [&](int f) {
-                    const int j = s.sorted[e], k = s.sorted[f];
-                    if (s.frozen[j] && s.frozen[k]) return;
-                    const int lo = std::min(j, k), hi = std::max(j, k);
-                    out.push_back(static_cast<uint64_t>(lo) << 32 | static_cast<uint32_t>(hi));
-                };
-                const auto scan = [&](int from, int to) {
-                    int f = from;
-#if defined(__SSE2__)
-                    // Four entries at a time; the arrays are padded past their end
-                    // with entries that are never near.
-                    const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-                    const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y);
-                    const __m128 vr = _mm_set1_ps(r), vg = _mm_set1_ps(g);
-                    for (; f < to; f += 4) {
-                        const __m128 reach = _mm_add_ps(vr, _mm_loadu_ps(sr + f));
-                        const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(sx + f), vx), abs);
-                        const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(sy + f), vy), abs);
-                        const __m128 near =
-                            _mm_and_ps(_mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach)),
-                                       _mm_cmpneq_ps(_mm_loadu_ps(sg + f), vg));
-                        int mask = _mm_movemask_ps(near);
-                        if (to - f < 4) mask &= (1 << (to - f)) - 1;
-                        while (mask) {
-                            found(f + __builtin_ctz(static_cast<unsigned>(mask)));
-                            mask &= mask - 1;
-                        }
-                    }
-#endif
-                    for (; f < to; ++f) {
-                        const float reach = r + sr[f];
-                        if (std::fabs(sx[f] - x) <= reach && std::fabs(sy[f] - y) <= reach &&
-                            sg[f] != g) {
-                            found(f);
-                        }
-                    }
-                };
-                scan(e + 1, rowEnd);
-                scan(belowBegin, belowEnd);
+    ForRanges(s.pool, n, 16, [&](int begin, int end) {
+        for (int e = begin; e < end; ++e) {
+            const int j = s.sorted[e];
+            s.sp[e] = s.pt[j];
+            if (e < meeting) {
+                s.sx[e] = s.pt[j].posX;
+                s.sy[e] = s.pt[j].posY;
+                s.sr[e] = s.radius[j];
+                s.sg[e] = s.group[j];
             }
         }
-        out.swap(s.found[piece]);
     });
+    if (meeting < 2) return;
 
-    // Colours band by band: a band's pairs reach into the next band down and no
-    // farther, so bands two apart share no mass.
-    constexpr int K = kColours + 1;
-    size_t total = 0;
-    for (const auto& f : s.found) total += f.size();
-    std::vector<int>& a = s.pairA;
-    std::vector<int>& b = s.pairB;
-    std::vector<int>& key = s.colourOf;
-    a.resize(total);
-    b.resize(total);
-    key.resize(total);
-    s.colourUsed.assign(static_cast<size_t>(n), 0);
-    size_t i = 0;
-    for (int band = 0; band < bands; ++band) {
-        const size_t first = i;
-        for (uint64_t v : s.found[band]) {
-            const int ia = static_cast<int>(v >> 32), ib = static_cast<int>(v & 0xffffffffu);
-            a[i] = ia;
-            b[i] = ib;
-            const uint64_t used = s.colourUsed[ia] | s.colourUsed[ib];
-            int c = kColours;
-            if (used != ~0ull) {
-                c = __builtin_ctzll(~used);
-                s.colourUsed[ia] |= 1ull << c;
-                s.colourUsed[ib] |= 1ull << c;
-            }
-            key[i++] = band * K + c;
+    // Bands of whole rows of about as many masses each: a band's pairs reach into
+    // the next band down and no farther, so bands two apart share no mass and are
+    // searched, coloured and solved side by side.
+    const int want = std::max(1, meeting / kBandsWanted);
+    for (int row = 0; row < rows;) {
+        if (static_cast<int>(p.bands.size()) == p.count) p.bands.emplace_back();
+        Band& band = p.bands[p.count++];
+        band.rowBegin = row;
+        int held = 0;
+        while (row < rows && held < want) {
+            held += s.cellStart[(row + 1) * cols] - s.cellStart[row * cols];
+            ++row;
         }
-        for (size_t k = first; k < i; ++k) s.colourUsed[a[k]] = s.colourUsed[b[k]] = 0;
+        band.rowEnd = row;
     }
-    p.bands = bands;
-    p.start.assign(static_cast<size_t>(bands) * K + 1, 0);
-    for (size_t k = 0; k < total; ++k) ++p.start[key[k] + 1];
-    for (size_t r = 1; r < p.start.size(); ++r) p.start[r] += p.start[r - 1];
-    std::vector<int>& next = s.tmp;
-    next.assign(p.start.begin(), p.start.end() - 1);
-    for (auto* v : {&p.a, &p.b}) v->resize(total);
-    for (auto* v : {&p.force, &p.x, &p.y}) v->assign(total, 0.0f);
-    for (size_t k = 0; k < total; ++k) {
-        const int at = next[key[k]]++;
-        p.a[at] = a[k];
-        p.b[at] = b[k];
+    s.colourUsed.assign(static_cast<size_t>(n), 0);
+    for (int parity = 0; parity < 2; ++parity) {
+        s.pool.For((p.count + 1 - parity) / 2, [&](int k) {
+            SearchBand(s, p.bands[2 * k + parity], cols, rows, margin);
+        });
     }
+}
+
+/// The constraints' masses as entries of the step's order.
+void PlaceConstraints(Batch& s) {
+    Constraints& c = s.cons;
+    const int* rank = s.rank.data();
+    ForRanges(s.pool, static_cast<int>(c.a.size()), 16, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            c.a[i] = rank[c.slotA[i]];
+            c.b[i] = rank[c.slotB[i]];
+        }
+    });
 }
 
 /// A mass of the batch as the box sees it: its point, radius and friction.
@@ -822,7 +968,7 @@ void BoxAndZones(TPhysics& w, Batch& s) {
     for (int j = 0; j < s.n; ++j) {
         TMass* m = s.obj[j];
         if (!m) continue;
-        Point& h = s.pt[j];
+        Point& h = s.sp[s.rank[j]];
         BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, s.radius[j], s.friction[j]};
         KeepInBox<Recorded>(w, box, m);
         if (!anyZone || s.frozen[j] || s.group[j] == 0.0f) continue;
@@ -834,10 +980,15 @@ void BoxAndZones(TPhysics& w, Batch& s) {
 
 void RaisePairEvents(Batch& s) {
     const Pairs& p = s.pairs;
-    const int count = static_cast<int>(p.a.size());
-    for (int i = 0; i < count; ++i) {
-        if (p.force[i] == 0.0f) continue;
-        StepContact(s.obj[p.a[i]], s.obj[p.b[i]], TColEvent::MASS_MASS, p.x[i], p.y[i], p.force[i]);
+    for (int k = 0; k < p.count; ++k) {
+        const Band& band = p.bands[k];
+        for (int c = 0; c <= kColours; ++c) {
+            for (int i = band.start[c]; i < band.live[c]; ++i) {
+                if (band.force[i] == 0.0f) continue;
+                StepContact(s.obj[s.sorted[band.a[i]]], s.obj[s.sorted[band.b[i]]],
+                            TColEvent::MASS_MASS, band.x[i], band.y[i], band.force[i]);
+            }
+        }
     }
 }
 
@@ -845,7 +996,7 @@ void WriteBack(TPhysics& w, Batch& s) {
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             if (j + kAhead < end) Prefetch(s.obj[j + kAhead]);
-            if (TMass* m = s.obj[j]) CopyMotion(s.pt[j], *m);
+            if (TMass* m = s.obj[j]) CopyMotion(s.sp[s.rank[j]], *m);
         }
     });
     // Every active mass ends the step registered where it is, the cells listing
@@ -897,15 +1048,14 @@ bool StepBatched(TPhysics& w) {
     TColEvent::Flush();
 
     const int iterations = w.i;
-    Point* pt = s.pt.data();
+    FindPairs(s);  // kept for the step: see kMarginShare
+    s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;
+    PlaceConstraints(s);
+    Point* pt = s.sp.data();
     // With the grid, the exact step meets a pair from both sides in a pass; without
     // it, once.
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
-        if (it == 0) {
-            FindPairs(s);  // kept for the step: see kMarginShare
-            s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;
-        }
         SolveConstraintGroups(s.pool, pt, s.cons);
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             // The box between the sweeps: before them all it leaves the pile pressed
@@ -920,5 +1070,4 @@ bool StepBatched(TPhysics& w) {
 }
 
 }  // namespace detail
-
 }  // namespace sm
