@@ -140,7 +140,8 @@ struct Batch {
     std::vector<float> mass, radius, friction, group;
     std::vector<int> frozen;
     Constraints cons;
-    std::vector<uint64_t> key;  // this step's constraints, as read
+    std::vector<uint64_t> key;      // this step's constraints, as read
+    std::vector<uint64_t> seenKey;  // by table slot: the key it had last step
     std::vector<float> rest, stiff;
     Pairs pairs;
     // The step's order of the masses (those that meet others cell after cell, then
@@ -149,7 +150,7 @@ struct Batch {
     std::vector<int> cellOf, cellStart, sorted, rank;
     std::vector<Point> sp;
     std::vector<float> sx, sy, sr, sg;
-    std::vector<uint64_t> colourUsed;  // per slot: colours taken
+    std::vector<uint64_t> colourUsed;  // per entry: colours taken
     std::vector<int> colourOf, tmp;
 };
 
@@ -673,27 +674,33 @@ bool PackConstraints(Batch& s) {
     key.resize(static_cast<size_t>(count));
     rest.resize(static_cast<size_t>(count));
     stiff.resize(static_cast<size_t>(count));
+    // A constraint that joins the masses the same slots held last step has the same
+    // key: checked against the packed table, without reading the masses themselves.
+    std::vector<uint64_t>& seen = s.seenKey;
+    seen.resize(static_cast<size_t>(count), kEmpty);
+    const uint64_t slots = static_cast<uint64_t>(s.n);
     std::atomic<bool> held{true};
     ForRanges(s.pool, count, 16, [&](int begin, int end) {
         const auto& items = constraints.items;
         for (int j = begin; j < end; ++j) {
-            if (j + 2 * kAhead < end) Prefetch(items[j + 2 * kAhead].get());
-            if (j + kAhead < end) {
-                if (const TConstraint* ahead = items[j + kAhead].get()) {
-                    Prefetch(ahead->m[0].get());
-                    Prefetch(ahead->m[1].get());
-                }
-            }
+            if (j + kAhead < end) Prefetch(items[j + kAhead].get());
             const TConstraint* con = items[j].get();
             key[j] = kEmpty;
             if (!con) continue;
             const TMass* ma = con->m[0].get();
             const TMass* mb = con->m[1].get();
-            if (!ma || !mb || !TableHolds(*ma) || !TableHolds(*mb)) {
+            const uint64_t was = seen[j];
+            if (was != kEmpty && (was >> 32) < slots && (was & 0xffffffffu) < slots &&
+                s.obj[was >> 32] == ma && s.obj[was & 0xffffffffu] == mb && ma && mb) {
+                key[j] = was;
+            } else if (!ma || !mb || !TableHolds(*ma) || !TableHolds(*mb)) {
                 held.store(false, std::memory_order_relaxed);
+                seen[j] = kEmpty;
                 continue;
+            } else {
+                key[j] = static_cast<uint64_t>(ma->aIndex) << 32 | static_cast<uint32_t>(mb->aIndex);
             }
-            key[j] = static_cast<uint64_t>(ma->aIndex) << 32 | static_cast<uint32_t>(mb->aIndex);
+            seen[j] = key[j];
             rest[j] = con->restLength;
             stiff[j] = con->stiffness;
         }
