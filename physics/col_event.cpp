@@ -56,12 +56,7 @@ struct PairSlot {
 };
 
 /// A contact of the step not yet filed under its pair.
-struct LoggedContact {
-    TMass* mass;
-    Object* other;
-    float x, y, force;
-    int kind;
-};
+using LoggedContact = detail::StepContactRecord;
 
 struct EventState {
     int hookId = 0;
@@ -351,6 +346,13 @@ void StepContact(TMass* mass, Object* other, int kind, float x, float y, float f
     if (s.mode == TColEvent::MODE_DISCARD) return;
     if (s.log.empty()) ++colEventUnsettled;
     s.log.push_back({mass, other, x, y, force, kind});
+}
+
+void StepContacts(const StepContactRecord* list, size_t count) {
+    EventState& s = State();
+    if (s.mode == TColEvent::MODE_DISCARD || count == 0) return;
+    if (s.log.empty()) ++colEventUnsettled;
+    s.log.insert(s.log.end(), list, list + count);
 }
 
 int ColEventMode() {

@@ -42,6 +42,14 @@ size_t ColEventRoom();
 /// between objects the library holds (an active mass and an active mass, an active
 /// zone or the current world); kind is never 0.
 void StepContact(TMass* mass, Object* other, int kind, float x, float y, float force);
+/// Contacts as StepContact takes them, many at a time.
+struct StepContactRecord {
+    TMass* mass;
+    Object* other;
+    float x, y, force;
+    int kind;
+};
+void StepContacts(const StepContactRecord* list, size_t count);
 /// How contacts of a pair merge into its event (TColEvent::MODE_...).
 int ColEventMode();
 

@@ -120,6 +120,7 @@ struct Band {
     // last point. Raised once, at the end of the step.
     std::vector<float> force, x, y;
     std::vector<int> near;  // scratch of a sweep: the pairs of a run that may touch
+    std::vector<StepContactRecord> touched;  // at the end of the step: the pairs that touched
     // Scratch of the search: pairs in found order, (lo << 32 | hi), and their colours.
     std::vector<uint64_t> found;
     std::vector<uint8_t> colour;
@@ -127,9 +128,9 @@ struct Band {
 
 struct Pairs {
     std::vector<Band> bands;
-    int count = 0;          // bands in use this step
-    bool replace = false;   // the event mode keeps a pair's last contact
-    float keep = 0.0f;      // reach beyond touching that keeps a pair for the next sweep
+    int count = 0;         // bands in use this step
+    bool replace = false;  // the event mode keeps a pair's last contact
+    float keep = 0.0f;     // reach beyond touching that keeps a pair for the next sweep
 };
 
 struct Batch {
@@ -150,6 +151,7 @@ struct Batch {
     std::vector<int> cellOf, cellStart, sorted, rank;
     std::vector<Point> sp;
     std::vector<float> sx, sy, sr, sg;
+    std::vector<uint8_t> sf;           // frozen
     std::vector<uint64_t> colourUsed;  // per entry: colours taken
     std::vector<int> colourOf, tmp;
 };
@@ -445,9 +447,9 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
             const __m128 dx = _mm_and_ps(_mm_sub_ps(B.x, A.x), abs);
             const __m128 dy = _mm_and_ps(_mm_sub_ps(B.y, A.y), abs);
             const __m128 force = _mm_loadu_ps(&band.force[i]);
-            const int kept = _mm_movemask_ps(_mm_or_ps(
-                _mm_cmpneq_ps(force, zero),
-                _mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach))));
+            const int kept = _mm_movemask_ps(
+                _mm_or_ps(_mm_cmpneq_ps(force, zero),
+                          _mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach))));
             // The solve's own first test, so nothing it would move is left out.
             const int touch =
                 _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(dx, rs), _mm_cmple_ps(dy, rs)));
@@ -698,7 +700,8 @@ bool PackConstraints(Batch& s) {
                 seen[j] = kEmpty;
                 continue;
             } else {
-                key[j] = static_cast<uint64_t>(ma->aIndex) << 32 | static_cast<uint32_t>(mb->aIndex);
+                key[j] =
+                    static_cast<uint64_t>(ma->aIndex) << 32 | static_cast<uint32_t>(mb->aIndex);
             }
             seen[j] = key[j];
             rest[j] = con->restLength;
@@ -759,6 +762,7 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
     const float* sy = s.sy.data();
     const float* sr = s.sr.data();
     const float* sg = s.sg.data();
+    const uint8_t* sf = s.sf.data();
     const int* start = s.cellStart.data();
     uint64_t* used = s.colourUsed.data();
     for (int c = band.rowBegin * cols; c < band.rowEnd * cols; ++c) {
@@ -772,24 +776,10 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
         }
         for (int e = start[c]; e < start[c + 1]; ++e) {
             const float x = sx[e], y = sy[e], r = sr[e] + margin, g = sg[e];
-            const auto found = [&](int f) {
-                if (s.sp[e].frozen != 0.0f && s.sp[f].frozen != 0.0f) return;
-                // A pair's first mass is the one of the lower slot.
-                const bool inOrder = s.sorted[e] < s.sorted[f];
-                const int lo = inOrder ? e : f, hi = inOrder ? f : e;
-                const uint64_t taken = used[lo] | used[hi];
-                int col = kColours;
-                if (taken != ~0ull) {
-                    col = __builtin_ctzll(~taken);
-                    used[lo] |= 1ull << col;
-                    used[hi] |= 1ull << col;
-                }
-                band.found.push_back(static_cast<uint64_t>(lo) << 32 | static_cast<uint32_t>(hi));
-                band.colour.push_back(static_cast<uint8_t>(col));
-            };
             // The entries near enough, gathered branch-free, then taken in order.
             const int most = std::max(0, rowEnd - e - 1) + (belowEnd - belowBegin) + 8;
-            if (static_cast<int>(band.near.size()) < most) band.near.resize(static_cast<size_t>(most));
+            if (static_cast<int>(band.near.size()) < most)
+                band.near.resize(static_cast<size_t>(most));
             int* cand = band.near.data();
             int held = 0;
             const auto scan = [&](int from, int to) {
@@ -823,7 +813,23 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
             };
             scan(e + 1, rowEnd);
             scan(belowBegin, belowEnd);
-            for (int k = 0; k < held; ++k) found(cand[k]);
+            // Each pair takes the first colour neither mass has yet (the prober's
+            // colours kept at hand meanwhile); its first mass is the earlier entry.
+            // Two frozen masses make no pair.
+            const bool frozen = sf[e] != 0;
+            uint64_t mine = used[e];
+            for (int k = 0; k < held; ++k) {
+                const int f = cand[k];
+                if (frozen && sf[f]) continue;
+                const uint64_t taken = mine | used[f];
+                const int col = taken == ~0ull ? kColours : __builtin_ctzll(~taken);
+                const uint64_t bit = col < kColours ? 1ull << col : 0;
+                mine |= bit;
+                used[f] |= bit;
+                band.found.push_back(static_cast<uint64_t>(e) << 32 | static_cast<uint32_t>(f));
+                band.colour.push_back(static_cast<uint8_t>(col));
+            }
+            used[e] = mine;
         }
     }
     const int total = static_cast<int>(band.found.size());
@@ -839,8 +845,14 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
         at += count[c];
         band.live[c] = at;
     }
-    for (auto* v : {&band.a, &band.b, &band.near}) v->assign(static_cast<size_t>(total) + 4, 0);
-    for (auto* v : {&band.force, &band.x, &band.y}) v->assign(static_cast<size_t>(total) + 4, 0.0f);
+    // Four past the end for the lanes: the pads name entry 0, a real one.
+    for (auto* v : {&band.a, &band.b, &band.near}) {
+        v->resize(static_cast<size_t>(total) + 4);
+        std::fill(v->end() - 4, v->end(), 0);
+    }
+    band.force.assign(static_cast<size_t>(total) + 4, 0.0f);
+    band.x.resize(static_cast<size_t>(total) + 4);
+    band.y.resize(static_cast<size_t>(total) + 4);
     for (int k = 0; k < total; ++k) {
         const int at = next[band.colour[k]]++;
         band.a[at] = static_cast<int>(band.found[k] >> 32);
@@ -904,6 +916,7 @@ void FindPairs(Batch& s) {
     s.sy.assign(static_cast<size_t>(meeting) + 4, NAN);
     s.sr.assign(static_cast<size_t>(meeting) + 4, 0.0f);
     s.sg.assign(static_cast<size_t>(meeting) + 4, 0.0f);
+    s.sf.resize(static_cast<size_t>(meeting));
     {
         std::vector<int>& next = s.tmp;
         next.assign(s.cellStart.begin(), s.cellStart.end() - 1);
@@ -923,6 +936,7 @@ void FindPairs(Batch& s) {
                 s.sy[e] = s.pt[j].posY;
                 s.sr[e] = s.radius[j];
                 s.sg[e] = s.group[j];
+                s.sf[e] = s.frozen[j] != 0;
             }
         }
     });
@@ -945,9 +959,8 @@ void FindPairs(Batch& s) {
     }
     s.colourUsed.assign(static_cast<size_t>(n), 0);
     for (int parity = 0; parity < 2; ++parity) {
-        s.pool.For((p.count + 1 - parity) / 2, [&](int k) {
-            SearchBand(s, p.bands[2 * k + parity], cols, rows, margin);
-        });
+        s.pool.For((p.count + 1 - parity) / 2,
+                   [&](int k) { SearchBand(s, p.bands[2 * k + parity], cols, rows, margin); });
     }
 }
 
@@ -985,17 +998,33 @@ void BoxAndZones(TPhysics& w, Batch& s) {
     }
 }
 
+/// The events of the pairs that touched, band by band and colour by colour: each
+/// band's gathered side by side, then raised in that order on the calling thread,
+/// the mass of the lower slot first.
 void RaisePairEvents(Batch& s) {
-    const Pairs& p = s.pairs;
-    for (int k = 0; k < p.count; ++k) {
-        const Band& band = p.bands[k];
+    Pairs& p = s.pairs;
+    s.pool.For(p.count, [&](int k) {
+        Band& band = p.bands[k];
+        // The pairs that touched, listed branch-free, then looked up.
+        int* hit = band.near.data();
+        int hits = 0;
         for (int c = 0; c <= kColours; ++c) {
             for (int i = band.start[c]; i < band.live[c]; ++i) {
-                if (band.force[i] == 0.0f) continue;
-                StepContact(s.obj[s.sorted[band.a[i]]], s.obj[s.sorted[band.b[i]]],
-                            TColEvent::MASS_MASS, band.x[i], band.y[i], band.force[i]);
+                hit[hits] = i;
+                hits += band.force[i] != 0.0f;
             }
         }
+        band.touched.resize(static_cast<size_t>(hits));
+        for (int h = 0; h < hits; ++h) {
+            const int i = hit[h];
+            const int ja = s.sorted[band.a[i]], jb = s.sorted[band.b[i]];
+            band.touched[h] = {
+                s.obj[std::min(ja, jb)], s.obj[std::max(ja, jb)], band.x[i], band.y[i],
+                band.force[i],           TColEvent::MASS_MASS};
+        }
+    });
+    for (int k = 0; k < p.count; ++k) {
+        StepContacts(p.bands[k].touched.data(), p.bands[k].touched.size());
     }
 }
 
