@@ -153,6 +153,10 @@ struct Batch {
     std::vector<float> sx, sy, sr, sg;
     std::vector<uint8_t> sf;           // frozen
     std::vector<uint64_t> colourUsed;  // per entry: colours taken
+    // The write-back's registrations, by slot: the cell a mass was in and the one it
+    // goes to, and its place there.
+    std::vector<GridCell*> cellWas, cellNow;
+    std::vector<int> entry;
     std::vector<int> colourOf, tmp;
 };
 
@@ -1028,35 +1032,57 @@ void RaisePairEvents(Batch& s) {
     }
 }
 
+/// Each mass's motion back to it, and every active mass registered in the cell of
+/// its position, the cells listing their masses in slot order (as the exact step
+/// leaves them). Every entry of the cells is an active mass's (the step declines
+/// otherwise), so the cells the masses were in are emptied and filled anew. Only the
+/// entries' places are handed out in slot order on the calling thread; the masses
+/// and their entries are written side by side.
 void WriteBack(TPhysics& w, Batch& s) {
+    GridCell* first = &w.shiftgrid[0][0];
+    GridCell* last = first + MAX_GRID * MAX_GRID;
+    s.cellWas.resize(static_cast<size_t>(s.n));
+    s.cellNow.resize(static_cast<size_t>(s.n));
+    s.entry.resize(static_cast<size_t>(s.n));
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             if (j + kAhead < end) Prefetch(s.obj[j + kAhead]);
-            if (TMass* m = s.obj[j]) CopyMotion(s.sp[s.rank[j]], *m);
+            TMass* m = s.obj[j];
+            s.cellWas[j] = s.cellNow[j] = nullptr;
+            if (!m) continue;
+            CopyMotion(s.sp[s.rank[j]], *m);
+            GridCell* was = m->gridlink;
+            if (was && m->gridWorld == w.generation && was >= first && was < last) {
+                s.cellWas[j] = was;
+            }
+            m->gridx = GridCoord(m->posX, w.ratiox, w.gridsize);
+            m->gridy = GridCoord(m->posY, w.ratioy, w.gridsize);
+            s.cellNow[j] = &w.shiftgrid[m->gridx][m->gridy];
         }
     });
-    // Every active mass ends the step registered where it is, the cells listing
-    // their masses in slot order. Every entry of the cells is an active mass's (the
-    // step declines otherwise), so the cells are emptied through their masses and
-    // filled again, which leaves no holes to squeeze out.
-    const GridCell* first = &w.shiftgrid[0][0];
-    const GridCell* last = first + MAX_GRID * MAX_GRID;
-    for (int j = 0; j < s.n; ++j) {
-        TMass* m = s.obj[j];
-        if (!m || !m->gridlink || m->gridWorld != w.generation) continue;
-        GridCell& cell = *m->gridlink;
-        if (&cell < first || &cell >= last) continue;
-        CellWho(cell)[m->gridSlot] = nullptr;
-        cell.lanes[m->gridSlot >> 2].g[m->gridSlot & 3] = 0.0f;
-        cell.size = 0;
-        cell.holes = 0;
-        m->gridlink = nullptr;
-        m->gridSlot = -1;
+    for (GridCell* was : s.cellWas) {
+        if (was) was->size = was->holes = 0;
     }
     for (int j = 0; j < s.n; ++j) {
-        if (j + kAhead < s.n) Prefetch(s.obj[j + kAhead]);
-        if (TMass* m = s.obj[j]) GridRegister(*m, w, j);
+        GridCell* cell = s.cellNow[j];
+        if (!cell) continue;
+        if (cell->size == cell->capacity) GridMakeRoom(*cell);
+        s.entry[j] = cell->size++;
     }
+    ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
+        for (int j = begin; j < end; ++j) {
+            GridCell* cell = s.cellNow[j];
+            if (!cell) continue;
+            TMass* m = s.obj[j];
+            const int e = s.entry[j];
+            CellWho(*cell)[e] = m;
+            CellSlots(*cell)[e] = j;
+            CellStore(*cell, e, m->posX, m->posY, m->radius, m->colGroup);
+            m->gridlink = cell;
+            m->gridSlot = e;
+            m->gridWorld = w.generation;
+        }
+    });
 }
 
 }  // namespace
