@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <typeinfo>
 #include <vector>
 #if defined(__SSE2__)
@@ -89,8 +90,7 @@ struct alignas(32) Point {
 /// [groupStart[g], groupStart[g + 1]), solved side by side, the groups in turn.
 struct Constraints {
     std::vector<int> start, groupStart;
-    std::vector<int> slotA, slotB;  // the masses' slots
-    std::vector<int> a, b;          // their entries in the step's order
+    std::vector<int> a, b;  // the masses' entries in the step's order
     std::vector<float> rest, stiff, wA, wB;
     // The colouring, kept while the constraints join the same slots in the same order.
     std::vector<uint64_t> key;  // (a, b) by table order
@@ -149,6 +149,7 @@ struct Batch {
     // the rest): sorted[e] is the slot of entry e, rank[slot] its entry; sp holds the
     // points in that order, and the step solves there.
     std::vector<int> cellOf, cellStart, sorted, rank;
+    std::vector<uint8_t> meets;  // by slot: takes part in mass-against-mass contacts
     std::vector<Point> sp;
     std::vector<float> sx, sy, sr, sg;
     std::vector<uint8_t> sf;           // frozen
@@ -729,21 +730,8 @@ bool PackConstraints(Batch& s) {
         ColourConstraints(s, key);
         c.key.swap(key);
     }
-    for (auto* v : {&c.a, &c.b, &c.slotA, &c.slotB}) v->resize(static_cast<size_t>(m));
-    c.rest.resize(static_cast<size_t>(m));
-    c.stiff.resize(static_cast<size_t>(m));
-    c.wA.resize(static_cast<size_t>(m));
-    c.wB.resize(static_cast<size_t>(m));
-    for (int i = 0; i < m; ++i) {
-        const int at = c.order[i];
-        const int ia = static_cast<int>(c.key[i] >> 32);
-        const int ib = static_cast<int>(c.key[i] & 0xffffffffu);
-        c.slotA[at] = ia;
-        c.slotB[at] = ib;
-        c.rest[at] = rest[i];
-        c.stiff[at] = stiff[i];
-        Shares(s, ia, ib, c.wA[at], c.wB[at]);
-    }
+    for (auto* v : {&c.a, &c.b}) v->resize(static_cast<size_t>(m));
+    for (auto* v : {&c.rest, &c.stiff, &c.wA, &c.wB}) v->resize(static_cast<size_t>(m));
     return true;
 }
 
@@ -868,17 +856,35 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
 /// fixed by the positions alone, coloured, in bands of cell rows.
 void FindPairs(Batch& s) {
     const int n = s.n;
-    float rmax = 0.0f, minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    int meeting = 0;
-    for (int j = 0; j < n; ++j) {
-        if (!Meets(s, j)) continue;
-        ++meeting;
-        rmax = std::max(rmax, s.radius[j]);
-        minX = std::min(minX, s.pt[j].posX);
-        maxX = std::max(maxX, s.pt[j].posX);
-        minY = std::min(minY, s.pt[j].posY);
-        maxY = std::max(maxY, s.pt[j].posY);
-    }
+    // Which masses meet others, and the box around them, read side by side.
+    struct Reach {
+        float rmax = 0.0f, minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+        int meeting = 0;
+    } all;
+    std::mutex merge;
+    s.meets.resize(static_cast<size_t>(n));
+    ForRanges(s.pool, n, 16, [&](int begin, int end) {
+        Reach r;
+        for (int j = begin; j < end; ++j) {
+            s.meets[j] = Meets(s, j);
+            if (!s.meets[j]) continue;
+            ++r.meeting;
+            r.rmax = std::max(r.rmax, s.radius[j]);
+            r.minX = std::min(r.minX, s.pt[j].posX);
+            r.maxX = std::max(r.maxX, s.pt[j].posX);
+            r.minY = std::min(r.minY, s.pt[j].posY);
+            r.maxY = std::max(r.maxY, s.pt[j].posY);
+        }
+        std::lock_guard<std::mutex> lock(merge);  // the same whatever the order
+        all.meeting += r.meeting;
+        all.rmax = std::max(all.rmax, r.rmax);
+        all.minX = std::min(all.minX, r.minX);
+        all.maxX = std::max(all.maxX, r.maxX);
+        all.minY = std::min(all.minY, r.minY);
+        all.maxY = std::max(all.maxY, r.maxY);
+    });
+    const float rmax = all.rmax, minX = all.minX, minY = all.minY, maxX = all.maxX, maxY = all.maxY;
+    int meeting = all.meeting;
     Pairs& p = s.pairs;
     p.count = 0;
     p.keep = rmax * kKeepShare;
@@ -897,12 +903,16 @@ void FindPairs(Batch& s) {
         rows = static_cast<int>(spanY / cell) + 1;
         const double inv = 1.0 / cell;
         s.cellStart.assign(static_cast<size_t>(cols) * rows + 1, 0);
+        ForRanges(s.pool, n, 16, [&](int begin, int end) {
+            for (int j = begin; j < end; ++j) {
+                if (!s.meets[j]) continue;
+                const int cx = std::min(cols - 1, static_cast<int>((s.pt[j].posX - minX) * inv));
+                const int cy = std::min(rows - 1, static_cast<int>((s.pt[j].posY - minY) * inv));
+                s.cellOf[j] = cy * cols + cx;
+            }
+        });
         for (int j = 0; j < n; ++j) {
-            if (!Meets(s, j)) continue;
-            const int cx = std::min(cols - 1, static_cast<int>((s.pt[j].posX - minX) * inv));
-            const int cy = std::min(rows - 1, static_cast<int>((s.pt[j].posY - minY) * inv));
-            s.cellOf[j] = cy * cols + cx;
-            ++s.cellStart[s.cellOf[j] + 1];
+            if (s.cellOf[j] >= 0) ++s.cellStart[s.cellOf[j] + 1];
         }
         for (size_t c = 1; c < s.cellStart.size(); ++c) s.cellStart[c] += s.cellStart[c - 1];
     } else {
@@ -968,14 +978,21 @@ void FindPairs(Batch& s) {
     }
 }
 
-/// The constraints' masses as entries of the step's order.
+/// The constraints in colour order, their masses named by their entries in the
+/// step's order.
 void PlaceConstraints(Batch& s) {
     Constraints& c = s.cons;
     const int* rank = s.rank.data();
-    ForRanges(s.pool, static_cast<int>(c.a.size()), 16, [&](int begin, int end) {
+    ForRanges(s.pool, static_cast<int>(c.key.size()), 16, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
-            c.a[i] = rank[c.slotA[i]];
-            c.b[i] = rank[c.slotB[i]];
+            const int at = c.order[i];
+            const int ia = static_cast<int>(c.key[i] >> 32);
+            const int ib = static_cast<int>(c.key[i] & 0xffffffffu);
+            c.a[at] = rank[ia];
+            c.b[at] = rank[ib];
+            c.rest[at] = s.rest[i];
+            c.stiff[at] = s.stiff[i];
+            Shares(s, ia, ib, c.wA[at], c.wB[at]);
         }
     });
 }
