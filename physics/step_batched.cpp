@@ -63,13 +63,14 @@ int lanes = 1;
 /// Smallest distance used as a divisor, as in the exact step.
 constexpr float kEps = 0.0001f;
 /// How far apart (beyond touching) two masses may be, as a share of the largest
-/// radius, and still be kept as a pair for the step: the pairs are found once, after
-/// the masses have moved, and the step's own corrections seldom move masses farther,
-/// so pairs that come to touch during it are among those kept. A margin of 1.5
-/// radii around each mass left more pairs ending the step touching without their
-/// event than the exact order does; 2 keeps them fewer, and costs less than finding
-/// the pairs anew every iteration.
-constexpr float kMarginShare = 2.0f;
+/// radius, and still make a pair: the pairs are found once a step, after the first
+/// constraint pass, and a sweep moves masses far less than that, so pairs that come
+/// to touch later are among them. After each sweep a pair farther apart than this is
+/// dropped for the rest of the step (unless it touched), so the later sweeps work on
+/// the pairs that touch or nearly do. Found this way the pairs leave fewer pairs
+/// ending the step touching without their event than the exact order does; found
+/// before the first constraint pass, twice the margin was needed for that.
+constexpr float kReachShare = 1.0f;
 /// Constraints in a block, in table order.
 constexpr int kBlock = 512;
 /// Colours the greedy colouring hands out; a pair or constraint that finds all taken
@@ -90,18 +91,13 @@ struct alignas(32) Point {
 /// [groupStart[g], groupStart[g + 1]), solved side by side, the groups in turn.
 struct Constraints {
     std::vector<int> start, groupStart;
-    std::vector<int> a, b;  // the masses' entries in the step's order
+    std::vector<int> a, b;  // the masses' slots, then their entries in the step's order
     std::vector<float> rest, stiff, wA, wB;
     // The colouring, kept while the constraints join the same slots in the same order.
     std::vector<uint64_t> key;  // (a, b) by table order
     std::vector<int> order;     // table order -> colour order
 };
 
-/// How far beyond touching a pair may be after a sweep and still be solved in the
-/// next ones, as a share of the largest radius: a sweep moves a mass far less than
-/// the margin the pairs were found with, so the later sweeps work on the pairs that
-/// touch or nearly do instead of on every pair found.
-constexpr float kKeepShare = 1.0f;
 /// Bands a step's pairs are cut into, of about as many masses each: enough that
 /// the bands of a parity share out evenly between threads.
 constexpr int kBandsWanted = 16;
@@ -730,8 +726,21 @@ bool PackConstraints(Batch& s) {
         ColourConstraints(s, key);
         c.key.swap(key);
     }
+    // Laid out in colour order, side by side.
     for (auto* v : {&c.a, &c.b}) v->resize(static_cast<size_t>(m));
     for (auto* v : {&c.rest, &c.stiff, &c.wA, &c.wB}) v->resize(static_cast<size_t>(m));
+    ForRanges(s.pool, m, 16, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int at = c.order[i];
+            const int ia = static_cast<int>(c.key[i] >> 32);
+            const int ib = static_cast<int>(c.key[i] & 0xffffffffu);
+            c.a[at] = ia;
+            c.b[at] = ib;
+            c.rest[at] = rest[i];
+            c.stiff[at] = stiff[i];
+            Shares(s, ia, ib, c.wA[at], c.wB[at]);
+        }
+    });
     return true;
 }
 
@@ -887,8 +896,8 @@ void FindPairs(Batch& s) {
     int meeting = all.meeting;
     Pairs& p = s.pairs;
     p.count = 0;
-    p.keep = rmax * kKeepShare;
-    const float margin = rmax * kMarginShare;
+    p.keep = rmax * kReachShare;
+    const float margin = p.keep;
     int cols = 1, rows = 1;
     s.cellOf.assign(static_cast<size_t>(n), -1);
     if (meeting >= 2) {
@@ -978,21 +987,15 @@ void FindPairs(Batch& s) {
     }
 }
 
-/// The constraints in colour order, their masses named by their entries in the
-/// step's order.
+/// The constraints' masses named by their entries in the step's order instead of
+/// their slots.
 void PlaceConstraints(Batch& s) {
     Constraints& c = s.cons;
     const int* rank = s.rank.data();
-    ForRanges(s.pool, static_cast<int>(c.key.size()), 16, [&](int begin, int end) {
+    ForRanges(s.pool, static_cast<int>(c.a.size()), 16, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
-            const int at = c.order[i];
-            const int ia = static_cast<int>(c.key[i] >> 32);
-            const int ib = static_cast<int>(c.key[i] & 0xffffffffu);
-            c.a[at] = rank[ia];
-            c.b[at] = rank[ib];
-            c.rest[at] = s.rest[i];
-            c.stiff[at] = s.stiff[i];
-            Shares(s, ia, ib, c.wA[at], c.wB[at]);
+            c.a[i] = rank[c.a[i]];
+            c.b[i] = rank[c.b[i]];
         }
     });
 }
@@ -1126,16 +1129,22 @@ bool StepBatched(TPhysics& w) {
     });
     TColEvent::Flush();
 
+    // The first constraint pass works on the masses in slot order; the pairs are
+    // found after it, where the masses have come to, and the rest of the step works
+    // in the order of the cells they are in.
     const int iterations = w.i;
-    FindPairs(s);  // kept for the step: see kMarginShare
-    s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;
-    PlaceConstraints(s);
-    Point* pt = s.sp.data();
+    Point* pt = s.pt.data();
     // With the grid, the exact step meets a pair from both sides in a pass; without
     // it, once.
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
         SolveConstraintGroups(s.pool, pt, s.cons);
+        if (it == 0) {
+            FindPairs(s);
+            s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;
+            PlaceConstraints(s);
+            pt = s.sp.data();
+        }
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             // The box between the sweeps: before them all it leaves the pile pressed
             // through the floor, after them the floor presses masses into each other.
@@ -1143,6 +1152,7 @@ bool StepBatched(TPhysics& w) {
             SolveBands(s.pool, pt, s.pairs);
         }
     }
+    if (iterations == 0) FindPairs(s);  // the write-back reads the step's order
     if (iterations > 0) RaisePairEvents(s);
     WriteBack(w, s);
     return true;
