@@ -91,7 +91,8 @@ struct alignas(32) Point {
 /// [groupStart[g], groupStart[g + 1]), solved side by side, the groups in turn.
 struct Constraints {
     std::vector<int> start, groupStart;
-    std::vector<int> a, b;  // the masses' slots, then their entries in the step's order
+    std::vector<int> slotA, slotB;  // the masses' slots
+    std::vector<int> a, b;          // the same, then their entries in the step's order
     std::vector<float> rest, stiff, wA, wB;
     // The colouring, kept while the constraints join the same slots in the same order.
     std::vector<uint64_t> key;  // (a, b) by table order
@@ -139,6 +140,8 @@ struct Batch {
     Constraints cons;
     std::vector<uint64_t> key;      // this step's constraints, as read
     std::vector<uint64_t> seenKey;  // by table slot: the key it had last step
+    std::vector<float> massWas;     // the masses' masses and frozen states the
+    std::vector<int> frozenWas;     // constraints were laid out with
     std::vector<float> rest, stiff;
     Pairs pairs;
     // The step's order of the masses (those that meet others cell after cell, then
@@ -153,7 +156,7 @@ struct Batch {
     // The write-back's registrations, by slot: the cell a mass was in and the one it
     // goes to, and its place there.
     std::vector<GridCell*> cellWas, cellNow;
-    std::vector<int> entry;
+    std::vector<int> entryWas, entry;
     std::vector<int> colourOf, tmp;
 };
 
@@ -721,26 +724,33 @@ bool PackConstraints(Batch& s) {
     key.resize(kept);
     const int m = static_cast<int>(key.size());
     // Coloured anew when the constraints change, and on the first step even when there
-    // are none, so that the groups exist.
-    if (key != c.key || c.groupStart.empty()) {
+    // are none, so that the groups exist; laid out anew when they change or a mass's
+    // share of a correction may have (its mass, or whether it is frozen).
+    bool same = key == c.key && !c.groupStart.empty();
+    if (!same) {
         ColourConstraints(s, key);
         c.key.swap(key);
     }
-    // Laid out in colour order, side by side.
-    for (auto* v : {&c.a, &c.b}) v->resize(static_cast<size_t>(m));
+    same = same && s.mass == s.massWas && s.frozen == s.frozenWas;
+    s.massWas = s.mass;
+    s.frozenWas = s.frozen;
+    for (auto* v : {&c.a, &c.b, &c.slotA, &c.slotB}) v->resize(static_cast<size_t>(m));
     for (auto* v : {&c.rest, &c.stiff, &c.wA, &c.wB}) v->resize(static_cast<size_t>(m));
     ForRanges(s.pool, m, 16, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const int at = c.order[i];
-            const int ia = static_cast<int>(c.key[i] >> 32);
-            const int ib = static_cast<int>(c.key[i] & 0xffffffffu);
-            c.a[at] = ia;
-            c.b[at] = ib;
             c.rest[at] = rest[i];
             c.stiff[at] = stiff[i];
+            if (same) continue;
+            const int ia = static_cast<int>(c.key[i] >> 32);
+            const int ib = static_cast<int>(c.key[i] & 0xffffffffu);
+            c.slotA[at] = ia;
+            c.slotB[at] = ib;
             Shares(s, ia, ib, c.wA[at], c.wB[at]);
         }
     });
+    c.a = c.slotA;
+    c.b = c.slotB;
     return true;
 }
 
@@ -1063,6 +1073,7 @@ void WriteBack(TPhysics& w, Batch& s) {
     GridCell* last = first + MAX_GRID * MAX_GRID;
     s.cellWas.resize(static_cast<size_t>(s.n));
     s.cellNow.resize(static_cast<size_t>(s.n));
+    s.entryWas.resize(static_cast<size_t>(s.n));
     s.entry.resize(static_cast<size_t>(s.n));
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
@@ -1074,10 +1085,13 @@ void WriteBack(TPhysics& w, Batch& s) {
             GridCell* was = m->gridlink;
             if (was && m->gridWorld == w.generation && was >= first && was < last) {
                 s.cellWas[j] = was;
+                s.entryWas[j] = m->gridSlot;
             }
-            m->gridx = GridCoord(m->posX, w.ratiox, w.gridsize);
-            m->gridy = GridCoord(m->posY, w.ratioy, w.gridsize);
-            s.cellNow[j] = &w.shiftgrid[m->gridx][m->gridy];
+            const int gx = GridCoord(m->posX, w.ratiox, w.gridsize);
+            const int gy = GridCoord(m->posY, w.ratioy, w.gridsize);
+            s.cellNow[j] = &w.shiftgrid[gx][gy];
+            if (m->gridx != gx) m->gridx = gx;
+            if (m->gridy != gy) m->gridy = gy;
         }
     });
     for (GridCell* was : s.cellWas) {
@@ -1089,15 +1103,22 @@ void WriteBack(TPhysics& w, Batch& s) {
         if (cell->size == cell->capacity) GridMakeRoom(*cell);
         s.entry[j] = cell->size++;
     }
+    // A mass that keeps its cell and its place there only has its copy renewed,
+    // from the step's own numbers: the mass itself is not read again.
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             GridCell* cell = s.cellNow[j];
             if (!cell) continue;
-            TMass* m = s.obj[j];
             const int e = s.entry[j];
+            const Point& h = s.sp[s.rank[j]];
+            CellStore(*cell, e, h.posX, h.posY, s.radius[j], s.group[j]);
+            TMass* m = s.obj[j];
+            if (cell == s.cellWas[j] && e == s.entryWas[j] && CellWho(*cell)[e] == m &&
+                CellSlots(*cell)[e] == j) {
+                continue;
+            }
             CellWho(*cell)[e] = m;
             CellSlots(*cell)[e] = j;
-            CellStore(*cell, e, m->posX, m->posY, m->radius, m->colGroup);
             m->gridlink = cell;
             m->gridSlot = e;
             m->gridWorld = w.generation;
