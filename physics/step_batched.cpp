@@ -149,6 +149,7 @@ struct Batch {
     // points in that order, and the step solves there.
     std::vector<int> cellOf, cellStart, sorted, rank;
     std::vector<uint8_t> meets;  // by slot: takes part in mass-against-mass contacts
+    std::vector<std::vector<StepContactRecord>> boxContacts;  // by piece of the box pass
     std::vector<Point> sp;
     std::vector<float> sx, sy, sr, sg;
     std::vector<uint8_t> sf;           // frozen
@@ -513,14 +514,25 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
 constexpr int kPieceItems = 512;
 
 /// body(begin, end) over [0, n), in pieces that are multiples of align long.
+/// Pieces ForRanges cuts n items into.
+inline int PiecesOf(const WorkerPool& pool, int n) {
+    return pool.Size() == 1 ? 1 : std::max(1, (n + kPieceItems - 1) / kPieceItems);
+}
+
+/// body(piece, begin, end) over [0, n) in PiecesOf(pool, n) pieces.
 template <class Body>
-void ForRanges(WorkerPool& pool, int n, int align, Body body) {
-    const int pieces = pool.Size() == 1 ? 1 : std::max(1, (n + kPieceItems - 1) / kPieceItems);
+void ForPieces(WorkerPool& pool, int n, int align, Body body) {
+    const int pieces = PiecesOf(pool, n);
     pool.For(pieces, [&](int k) {
         int begin, end;
         WorkerPool::Share(n, k, pieces, align, begin, end);
-        body(begin, end);
+        body(k, begin, end);
     });
+}
+
+template <class Body>
+void ForRanges(WorkerPool& pool, int n, int align, Body body) {
+    ForPieces(pool, n, align, [&](int, int begin, int end) { body(begin, end); });
 }
 
 /// The constraints group by group, the blocks of a group side by side, a block
@@ -1016,16 +1028,46 @@ struct BoxMass {
     float radius, friction;
 };
 
-/// The box and the zones, mass by mass in slot order.
+/// Box contacts of a piece of the box pass, raised afterwards in piece order.
+struct Gathered {
+    static thread_local std::vector<StepContactRecord>* into;
+    static void Contact(TMass* m, Object* o, int kind, float x, float y, float force) {
+        into->push_back({m, o, x, y, force, kind});
+    }
+};
+thread_local std::vector<StepContactRecord>* Gathered::into = nullptr;
+
+/// The box and the zones. With zones, mass by mass in slot order on the calling
+/// thread; without, the box alone, side by side in the step's order, its contacts
+/// raised afterwards in that order.
 void BoxAndZones(TPhysics& w, Batch& s) {
-    const bool anyZone = zones.count > 0;
+    if (zones.count == 0) {
+        const int pieces = PiecesOf(s.pool, s.n);
+        if (static_cast<int>(s.boxContacts.size()) < pieces) s.boxContacts.resize(pieces);
+        ForPieces(s.pool, s.n, 16, [&](int k, int begin, int end) {
+            std::vector<StepContactRecord>& into = s.boxContacts[k];
+            into.clear();
+            Gathered::into = &into;
+            for (int e = begin; e < end; ++e) {
+                TMass* m = s.obj[s.sorted[e]];
+                if (!m) continue;
+                Point& h = s.sp[e];
+                BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
+                KeepInBox<Gathered>(w, box, m);
+            }
+        });
+        for (int k = 0; k < pieces; ++k) {
+            StepContacts(s.boxContacts[k].data(), s.boxContacts[k].size());
+        }
+        return;
+    }
     for (int j = 0; j < s.n; ++j) {
         TMass* m = s.obj[j];
         if (!m) continue;
         Point& h = s.sp[s.rank[j]];
         BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, s.radius[j], s.friction[j]};
         KeepInBox<Recorded>(w, box, m);
-        if (!anyZone || s.frozen[j] || s.group[j] == 0.0f) continue;
+        if (s.frozen[j] || s.group[j] == 0.0f) continue;
         CopyMotion(h, *m);
         CollideZones(*m);
         CopyMotion(*m, h);
