@@ -779,8 +779,7 @@ inline bool Meets(const Batch& s, int j) {
 /// are then laid out colour after colour.
 void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
     constexpr int K = kColours + 1;
-    band.found.clear();
-    band.colour.clear();
+    int total = 0;  // pairs found so far; found and colour have room for more
     const float* sx = s.sx.data();
     const float* sy = s.sy.data();
     const float* sr = s.sr.data();
@@ -841,6 +840,13 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
             // Two frozen masses make no pair.
             const bool frozen = sf[e] != 0;
             uint64_t mine = used[e];
+            if (total + held > static_cast<int>(band.found.size())) {
+                const size_t room = std::max<size_t>(2 * band.found.size(), total + held + 1024);
+                band.found.resize(room);
+                band.colour.resize(room);
+            }
+            uint64_t* found = band.found.data();
+            uint8_t* colour = band.colour.data();
             for (int k = 0; k < held; ++k) {
                 const int f = cand[k];
                 if (frozen && sf[f]) continue;
@@ -849,13 +855,12 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
                 const uint64_t bit = col < kColours ? 1ull << col : 0;
                 mine |= bit;
                 used[f] |= bit;
-                band.found.push_back(static_cast<uint64_t>(e) << 32 | static_cast<uint32_t>(f));
-                band.colour.push_back(static_cast<uint8_t>(col));
+                found[total] = static_cast<uint64_t>(e) << 32 | static_cast<uint32_t>(f);
+                colour[total++] = static_cast<uint8_t>(col);
             }
             used[e] = mine;
         }
     }
-    const int total = static_cast<int>(band.found.size());
     int count[K] = {};
     for (int k = 0; k < total; ++k) {
         const uint64_t v = band.found[k];
