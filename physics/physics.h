@@ -105,10 +105,12 @@ public:
     /// for every contact, merged per pair) in colours of constraints and contacts that
     /// share no mass, four at a time and on SetThreads threads: faster on large worlds,
     /// with other bits than the exact order but the same bits run to run and for any
-    /// number of threads. Its pairs of masses are found anew every iteration by cells
-    /// of its own (so it meets every touching pair whatever the grid's size), and its
-    /// events come in its own order (each iteration's first sweep of contacts, then
-    /// the box and the zones, then the last sweep). A step during which code of the
+    /// number of threads. Its pairs of masses are found once a step, after the first
+    /// constraint pass, by cells of its own (whatever the grid's size): those within
+    /// the largest radius of touching; a pair that drifts farther apart and has not
+    /// touched is dropped for the rest of the step. Its events come in its own order:
+    /// the box's as they happen, then one per pair of masses that touched, its
+    /// contacts merged as the event mode merges them. A step during which code of the
     /// caller's may run (a hook on the collision-event id, a zone response, a zone of
     /// the caller's own class), or whose grid holds a mass the active-mass table does
     /// not, runs wholly in the exact order.

@@ -8,29 +8,35 @@
 //
 // Where the numbers live during the step:
 //
-//   TMass objects --pack--> pt[slot]  {posX, posY, oldPosX, oldPosY,   32 bytes, one
-//                                       mass, radius, friction, frozen} fetch a mass
-//                           mass, radius, friction, frozen, group      by slot, read-only
+//   TMass objects --pack--> pt[slot]   {posX, posY, oldPosX, oldPosY,     32 bytes: one
+//                                        mass, radius, friction, frozen}  fetch a mass
+//                  --sort--> sp[entry]  the same records in the step's order: the
+//                                       masses that meet others cell after cell
+//                                       (sorted[entry] = slot, rank[slot] = entry)
 //   constraints ---------> cons: block after block of table order,   {a, b, restLength,
 //                           each colour after colour                    stiffness, wA, wB}
 //                           (blocks sharing no mass solved side by side; cached colouring)
-//   near pairs ----------> pairs: band after band of cell rows, each  {a, b}
-//                           colour after colour (found once a step)
+//   near pairs ----------> bands of cell rows, each its pairs colour    {a, b, force, x, y}
+//                           after colour, a run per colour (a and b entries of sp)
 //
 //         band 0  | c0 c1 c2 ... | band 1 | c0 c1 ... | band 2 | ...
 //         even bands are solved side by side, then odd ones: a band's pairs
 //         reach into the next band down only, so bands two apart share no mass
 //
-//   pt is the truth from the pack to the write-back at the end of the step; a
-//   zone's Collide works on the TMass, so pt is stored into it before and loaded
-//   from it after.
+//   pt is the truth from the pack to the first constraint pass, sp from then to the
+//   write-back at the end of the step; a zone's Collide works on the TMass, so sp is
+//   stored into it before and loaded from it after.
 //
-// Each step: the pairs of masses near enough to touch found and coloured once; then
-// each iteration: the constraint blocks; the contact bands (twice with the grid on, as the exact
-// step then meets a pair from both sides), the box and the zones coming before the last sweep, mass
-// by mass in slot order on the calling thread. A pair's contacts are merged through the step as its
-// event merges them, and the calling thread raises one event per touching pair at the end, in band
-// and colour order. Every order above is fixed by the inputs alone, never by the number of threads.
+// Each step: integration; the first constraint pass on pt; the pairs of masses within
+// reach found by cells, coloured band by band, and the masses sorted into sp (the
+// constraints renamed to their entries); then each iteration's contact sweeps (twice
+// with the grid on, as the exact step then meets a pair from both sides), the box and
+// the zones coming before the last sweep, and the next iteration's constraint pass. A
+// sweep first closes each colour run up over the pairs still within reach (or touched)
+// and lists those that may touch, then solves those. A pair's contacts are merged
+// through the step as its event merges them, and one event per touching pair is
+// raised at the end, in band and colour order. Every order above is fixed by the
+// inputs alone, never by the number of threads.
 #include "step_batched.h"
 
 #include <algorithm>
