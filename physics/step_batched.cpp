@@ -175,6 +175,13 @@ inline void Prefetch(const void* p) {
     __builtin_prefetch(p);
 }
 
+/// The first two lines of a library object: the fields the step reads of a mass or
+/// a constraint straddle them.
+inline void PrefetchObject(const void* p) {
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
 Batch& TheBatch() {
     static Batch* batch = new Batch;  // never destroyed: workers must not outlive it
     return *batch;
@@ -590,7 +597,7 @@ void Pack(Batch& s) {
     s.frozen.resize(static_cast<size_t>(n));
     ForRanges(s.pool, n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
-            if (j + kAhead < end) Prefetch(masses.items[j + kAhead].get());
+            if (j + kAhead < end) PrefetchObject(masses.items[j + kAhead].get());
             TMass* m = masses.items[j].get();
             s.obj[j] = m;
             if (!m) {
@@ -707,7 +714,7 @@ bool PackConstraints(Batch& s) {
     ForRanges(s.pool, count, 16, [&](int begin, int end) {
         const auto& items = constraints.items;
         for (int j = begin; j < end; ++j) {
-            if (j + kAhead < end) Prefetch(items[j + kAhead].get());
+            if (j + kAhead < end) PrefetchObject(items[j + kAhead].get());
             const TConstraint* con = items[j].get();
             key[j] = kEmpty;
             if (!con) continue;
@@ -1130,7 +1137,7 @@ void WriteBack(TPhysics& w, Batch& s) {
     s.entry.resize(static_cast<size_t>(s.n));
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
-            if (j + kAhead < end) Prefetch(s.obj[j + kAhead]);
+            if (j + kAhead < end) PrefetchObject(s.obj[j + kAhead]);
             TMass* m = s.obj[j];
             s.cellWas[j] = s.cellNow[j] = nullptr;
             if (!m) continue;
