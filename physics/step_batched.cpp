@@ -40,6 +40,7 @@
 #include "step_batched.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -164,6 +165,7 @@ struct Batch {
     // goes to, and its place there.
     std::vector<GridCell*> cellWas, cellNow;
     std::vector<int> entryWas, entry;
+    std::vector<std::array<int, 2>> gridWas;  // the masses' grid column and row
     std::vector<int> colourOf, tmp;
 };
 
@@ -586,8 +588,15 @@ void SolveBands(WorkerPool& pool, Point* pt, Pairs& p) {
 // ---------------------------------------------------------------------------
 // The step's pieces.
 
-void Pack(Batch& s) {
+void Pack(const TPhysics& w, Batch& s) {
     const int n = s.n = masses.count;
+    const GridCell* first = &w.shiftgrid[0][0];
+    const GridCell* last = first + MAX_GRID * MAX_GRID;
+    // Where each mass is registered, read now for the write-back: nothing but the
+    // step touches a registration during it.
+    s.cellWas.resize(static_cast<size_t>(n));
+    s.entryWas.resize(static_cast<size_t>(n));
+    s.gridWas.resize(static_cast<size_t>(n));
     s.pt.resize(static_cast<size_t>(n));
     s.obj.resize(static_cast<size_t>(n));
     s.mass.resize(static_cast<size_t>(n));
@@ -600,6 +609,7 @@ void Pack(Batch& s) {
             if (j + kAhead < end) PrefetchObject(masses.items[j + kAhead].get());
             TMass* m = masses.items[j].get();
             s.obj[j] = m;
+            s.cellWas[j] = nullptr;
             if (!m) {
                 s.pt[j] = {0, 0, 0, 0, 0, 0, 0, 1};
                 s.group[j] = 0.0f;
@@ -613,6 +623,12 @@ void Pack(Batch& s) {
             s.friction[j] = m->friction;
             s.group[j] = m->colGroup;
             s.frozen[j] = m->frozen;
+            GridCell* was = m->gridlink;
+            if (was && m->gridWorld == w.generation && was >= first && was < last) {
+                s.cellWas[j] = was;
+                s.entryWas[j] = m->gridSlot;
+            }
+            s.gridWas[j] = {m->gridx, m->gridy};
         }
     });
 }
@@ -1129,29 +1145,20 @@ void RaisePairEvents(Batch& s) {
 /// entries' places are handed out in slot order on the calling thread; the masses
 /// and their entries are written side by side.
 void WriteBack(TPhysics& w, Batch& s) {
-    GridCell* first = &w.shiftgrid[0][0];
-    GridCell* last = first + MAX_GRID * MAX_GRID;
-    s.cellWas.resize(static_cast<size_t>(s.n));
     s.cellNow.resize(static_cast<size_t>(s.n));
-    s.entryWas.resize(static_cast<size_t>(s.n));
     s.entry.resize(static_cast<size_t>(s.n));
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
-            if (j + kAhead < end) PrefetchObject(s.obj[j + kAhead]);
             TMass* m = s.obj[j];
-            s.cellWas[j] = s.cellNow[j] = nullptr;
+            s.cellNow[j] = nullptr;
             if (!m) continue;
-            CopyMotion(s.sp[s.rank[j]], *m);
-            GridCell* was = m->gridlink;
-            if (was && m->gridWorld == w.generation && was >= first && was < last) {
-                s.cellWas[j] = was;
-                s.entryWas[j] = m->gridSlot;
-            }
-            const int gx = GridCoord(m->posX, w.ratiox, w.gridsize);
-            const int gy = GridCoord(m->posY, w.ratioy, w.gridsize);
+            const Point& h = s.sp[s.rank[j]];
+            CopyMotion(h, *m);
+            const int gx = GridCoord(h.posX, w.ratiox, w.gridsize);
+            const int gy = GridCoord(h.posY, w.ratioy, w.gridsize);
             s.cellNow[j] = &w.shiftgrid[gx][gy];
-            if (m->gridx != gx) m->gridx = gx;
-            if (m->gridy != gy) m->gridy = gy;
+            if (s.gridWas[j][0] != gx) m->gridx = gx;
+            if (s.gridWas[j][1] != gy) m->gridy = gy;
         }
     });
     for (GridCell* was : s.cellWas) {
@@ -1200,7 +1207,7 @@ bool StepBatched(TPhysics& w) {
     if (OutsideCodeMayRun() || gridForeign != 0) return false;
     Batch& s = TheBatch();
     s.pool.Resize(w.threads);
-    Pack(s);
+    Pack(w, s);
     if (!PackConstraints(s)) return false;
 
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
