@@ -477,9 +477,11 @@ SPRYMESH_AVX inline __m256 Eq8(__m256 a, __m256 b) {
 SPRYMESH_AVX inline __m256 Neq8(__m256 a, __m256 b) {
     return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ);
 }
-/// mask ? yes : no, lane by lane (masks are whole lanes of ones or zeros).
+/// mask ? yes : no, lane by lane. Bit by bit, as Select does: the compiler reads a
+/// blend as a test of each lane's sign, which AVX (no 256-bit integers) makes lane
+/// by lane with branches.
 SPRYMESH_AVX inline __m256 Select8(__m256 mask, __m256 yes, __m256 no) {
-    return _mm256_blendv_ps(no, yes, mask);
+    return _mm256_or_ps(_mm256_and_ps(mask, yes), _mm256_andnot_ps(mask, no));
 }
 
 SPRYMESH_AVX inline void SolveConstraints8(Point* pt, const Constraints& c, int i) {
