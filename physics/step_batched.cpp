@@ -621,10 +621,55 @@ SPRYMESH_AVX int SolvePairsRun8(Point* pt, Band& band, const int* near, int k, i
     return k;
 }
 
-/// SweepBand's first pass over run [i, end) eight pairs at a time while more than
-/// four are left (the arrays have room for four past their end, so the lanes read
-/// no farther); returns the first pair not seen, and moves `to` and `listed` on as
-/// SweepBand does.
+/// Closing up four lanes by a mask of those kept: for each mask, the kept lanes in
+/// order, then the others (so every lane written is one of the four), as indices of
+/// a lane permute; each lane's count of kept lanes before it; and their number.
+struct CloseUp4 {
+    alignas(16) int take[16][4];
+    alignas(16) int before[16][4];
+    int count[16];
+};
+
+constexpr CloseUp4 MakeCloseUp4() {
+    CloseUp4 t{};
+    for (int m = 0; m < 16; ++m) {
+        int n = 0;
+        for (int l = 0; l < 4; ++l) {
+            t.before[m][l] = n;
+            if (m >> l & 1) t.take[m][n++] = l;
+        }
+        t.count[m] = n;
+        for (int l = 0, k = n; l < 4; ++l) {
+            if (!(m >> l & 1)) t.take[m][k++] = l;
+        }
+    }
+    return t;
+}
+
+constexpr CloseUp4 kCloseUp4 = MakeCloseUp4();
+
+/// The lane permute that closes up each 128-bit half over the lanes of `mask` (8 bits).
+SPRYMESH_AVX inline __m256i CloseUpBy(int mask) {
+    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[mask & 15]));
+    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[mask >> 4]));
+    return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+/// The lanes of v that `take` keeps, closed up at `at`: the low half's `low` first,
+/// then the high half's. Each half writes all four lanes, the ones past its kept ones
+/// too: they fall on pairs already read, and are written over or left past the run's end.
+SPRYMESH_AVX inline void StoreKept(void* at, int low, __m256 v, __m256i take) {
+    const __m256 c = _mm256_permutevar_ps(v, take);
+    float* to = static_cast<float*>(at);
+    _mm_storeu_ps(to, _mm256_castps256_ps128(c));
+    _mm_storeu_ps(to + low, _mm256_extractf128_ps(c, 1));
+}
+
+/// SweepBand's first pass over run [i, end), eight pairs at a time while eight are
+/// left: the same tests, and the kept pairs closed up and the touching ones listed
+/// through lane permutes instead of pair by pair. Returns the first pair not seen,
+/// and moves `to` and `listed` on as SweepBand does. `to` never passes i, so what a
+/// group writes falls on pairs already read.
 SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, int end, int& to,
                             int& listed) {
     int* near = band.near.data();
@@ -632,19 +677,15 @@ SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, 
     const __m256 zero = _mm256_setzero_ps();
     const __m256 abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 keep = _mm256_set1_ps(p.keep);
-    for (; i + 4 < end; i += 8) {
-        const int count = std::min(8, end - i);
+    for (; i + 8 <= end; i += 8) {
         if (i + 4 * kAhead + 4 < end) {
             Prefetch(&pt[band.a[i + 4 * kAhead]]);
             Prefetch(&pt[band.b[i + 4 * kAhead]]);
             Prefetch(&pt[band.a[i + 4 * kAhead + 4]]);
             Prefetch(&pt[band.b[i + 4 * kAhead + 4]]);
         }
-        alignas(32) int ia[8], ib[8];
-        for (int l = 0; l < 8; ++l) {
-            ia[l] = band.a[i + l];
-            ib[l] = band.b[i + l];
-        }
+        const int* ia = &band.a[i];
+        const int* ib = &band.b[i];
         Lanes8 A, B, PA, PB;
         A.Load(pt, ia);
         B.Load(pt, ib);
@@ -657,19 +698,30 @@ SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, 
         const int keeps = _mm256_movemask_ps(
             _mm256_or_ps(Neq8(force, zero), _mm256_and_ps(Le8(dx, reach), Le8(dy, reach))));
         const int touch = _mm256_movemask_ps(_mm256_and_ps(Le8(dx, rs), Le8(dy, rs)));
-        alignas(32) float f[8];
-        _mm256_store_ps(f, force);
-        for (int l = 0; l < count; ++l) {
-            const float x = band.x[i + l], y = band.y[i + l];
-            band.a[kept] = ia[l];
-            band.b[kept] = ib[l];
-            band.force[kept] = f[l];
-            band.x[kept] = x;
-            band.y[kept] = y;
-            near[held] = kept;
-            held += touch >> l & 1;
-            kept += keeps >> l & 1;
-        }
+        // Where each pair goes (`kept` plus the kept pairs before it), listed when it
+        // touches: read before the group's stores move anything.
+        const int low = kCloseUp4.count[keeps & 15];
+        const __m128i whereLo = _mm_add_epi32(
+            _mm_set1_epi32(kept),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.before[keeps & 15])));
+        const __m128i whereHi = _mm_add_epi32(
+            _mm_set1_epi32(kept + low),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.before[keeps >> 4])));
+        const __m256 where = _mm256_castsi256_ps(
+            _mm256_insertf128_si256(_mm256_castsi128_si256(whereLo), whereHi, 1));
+        const __m256 pa = _mm256_loadu_ps(reinterpret_cast<const float*>(ia));
+        const __m256 pb = _mm256_loadu_ps(reinterpret_cast<const float*>(ib));
+        const __m256 x = _mm256_loadu_ps(&band.x[i]);
+        const __m256 y = _mm256_loadu_ps(&band.y[i]);
+        const __m256i take = CloseUpBy(keeps);
+        StoreKept(&band.a[kept], low, pa, take);
+        StoreKept(&band.b[kept], low, pb, take);
+        StoreKept(&band.force[kept], low, force, take);
+        StoreKept(&band.x[kept], low, x, take);
+        StoreKept(&band.y[kept], low, y, take);
+        StoreKept(&near[held], kCloseUp4.count[touch & 15], where, CloseUpBy(touch));
+        kept += low + kCloseUp4.count[keeps >> 4];
+        held += kCloseUp4.count[touch & 15] + kCloseUp4.count[touch >> 4];
     }
     to = kept;
     listed = held;
