@@ -423,9 +423,9 @@ inline void SolvePairs4(Point* pt, Band& band, const int* at, const Pairs& p) {
 struct Lanes8 {
     __m256 x, y, ox, oy;
     /// x, y, old x, old y.
-    SPRYMESH_AVX void Load(const Point* pt, const int* idx) { Gather(pt, idx, 0); }
+    SPRYMESH_AVX void Load(const Point* pt, const int* idx) { Gather(pt, idx, &Point::posX); }
     /// The second half: mass, radius, friction, frozen.
-    SPRYMESH_AVX void LoadProps(const Point* pt, const int* idx) { Gather(pt, idx, 4); }
+    SPRYMESH_AVX void LoadProps(const Point* pt, const int* idx) { Gather(pt, idx, &Point::mass); }
     SPRYMESH_AVX void Store(Point* pt, const int* idx) const {
         __m256 r0 = x, r1 = y, r2 = ox, r3 = oy;
         Transpose(r0, r1, r2, r3);
@@ -437,12 +437,12 @@ struct Lanes8 {
     }
 
 private:
-    SPRYMESH_AVX void Gather(const Point* pt, const int* idx, int field) {
+    /// The four floats from `first` on of each point.
+    SPRYMESH_AVX void Gather(const Point* pt, const int* idx, float Point::*first) {
         __m256 r[4];
         for (int k = 0; k < 4; ++k) {
-            r[k] =
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(&pt[idx[k]].posX + field)),
-                                     _mm_load_ps(&pt[idx[k + 4]].posX + field), 1);
+            r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(&(pt[idx[k]].*first))),
+                                        _mm_load_ps(&(pt[idx[k + 4]].*first)), 1);
         }
         Transpose(r[0], r[1], r[2], r[3]);
         x = r[0];
