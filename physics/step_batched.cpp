@@ -3,8 +3,8 @@
 // constraint relaxation with its stiffness, the same number of iterations, every
 // contact raising its event) in another order. Constraints and contacts are
 // grouped into colours in which no mass appears twice, so a colour's members are
-// independent: they are solved four at a time in SIMD lanes and shared out between
-// threads, and the result does not depend on who solved what.
+// independent: they are solved eight or four at a time in SIMD lanes and shared
+// out between threads, and the result does not depend on who solved what.
 //
 // Where the numbers live during the step:
 //
@@ -52,6 +52,13 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+// The 8-lane kernels are built for AVX whatever the build's own target and run only
+// where the machine has it. Never "fma": a fused multiply-add rounds once where the
+// scalar form rounds twice.
+#define SPRYMESH_AVX __attribute__((target("avx")))
+#endif
 
 #include "step_phases.h"
 #include "worker_pool.h"
@@ -61,7 +68,15 @@ namespace sm {
 namespace detail {
 namespace {
 
-#if defined(__SSE2__)
+#if defined(SPRYMESH_AVX)
+/// Whether the machine runs AVX (the processor and the system's saving of its
+/// registers), asked once.
+bool HasAvx() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    return has;
+}
+int lanes = HasAvx() ? 8 : 4;
+#elif defined(__SSE2__)
 int lanes = 4;
 #else
 int lanes = 1;
@@ -419,11 +434,331 @@ inline void SolvePairs4(Point* pt, Band& band, const int* at, const Pairs& p) {
 }
 #endif
 
-/// Members [begin, end) of one colour, four at a time where the lanes allow.
+#if defined(SPRYMESH_AVX)
+/// Eight points as lanes, lane l point l: the four-point transpose in each 128-bit
+/// half, points 0-3 in the low halves and 4-7 in the high ones.
+///
+///   row k = [ point k: 4 floats | point k+4: 4 floats ]     k = 0..3
+///   x     = [ p0 p1 p2 p3       | p4 p5 p6 p7 ]             (the first float of each)
+///
+/// The transpose is its own inverse, so the store is the load backwards.
+struct Lanes8 {
+    __m256 x, y, ox, oy;
+    /// x, y, old x, old y.
+    SPRYMESH_AVX void Load(const Point* pt, const int* idx) { Gather(pt, idx, &Point::posX); }
+    /// The second half: mass, radius, friction, frozen.
+    SPRYMESH_AVX void LoadProps(const Point* pt, const int* idx) { Gather(pt, idx, &Point::mass); }
+    SPRYMESH_AVX void Store(Point* pt, const int* idx) const {
+        __m256 r0 = x, r1 = y, r2 = ox, r3 = oy;
+        Transpose(r0, r1, r2, r3);
+        const __m256 r[4] = {r0, r1, r2, r3};
+        for (int k = 0; k < 4; ++k) {
+            _mm_store_ps(&pt[idx[k]].posX, _mm256_castps256_ps128(r[k]));
+            _mm_store_ps(&pt[idx[k + 4]].posX, _mm256_extractf128_ps(r[k], 1));
+        }
+    }
+
+private:
+    /// The four floats from `first` on of each point.
+    SPRYMESH_AVX void Gather(const Point* pt, const int* idx, float Point::*first) {
+        __m256 r[4];
+        for (int k = 0; k < 4; ++k) {
+            r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(&(pt[idx[k]].*first))),
+                                        _mm_load_ps(&(pt[idx[k + 4]].*first)), 1);
+        }
+        Transpose(r[0], r[1], r[2], r[3]);
+        x = r[0];
+        y = r[1];
+        ox = r[2];
+        oy = r[3];
+    }
+    SPRYMESH_AVX static void Transpose(__m256& r0, __m256& r1, __m256& r2, __m256& r3) {
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+        const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+        r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+};
+
+// The comparisons as the 4-lane ones make them: not-equal holds for a lane that is no
+// number, the others do not.
+SPRYMESH_AVX inline __m256 Le8(__m256 a, __m256 b) {
+    return _mm256_cmp_ps(a, b, _CMP_LE_OS);
+}
+SPRYMESH_AVX inline __m256 Lt8(__m256 a, __m256 b) {
+    return _mm256_cmp_ps(a, b, _CMP_LT_OS);
+}
+SPRYMESH_AVX inline __m256 Gt8(__m256 a, __m256 b) {
+    return _mm256_cmp_ps(a, b, _CMP_GT_OS);
+}
+SPRYMESH_AVX inline __m256 Eq8(__m256 a, __m256 b) {
+    return _mm256_cmp_ps(a, b, _CMP_EQ_OQ);
+}
+SPRYMESH_AVX inline __m256 Neq8(__m256 a, __m256 b) {
+    return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ);
+}
+/// mask ? yes : no, lane by lane. Bit by bit, as Select does: the compiler reads a
+/// blend as a test of each lane's sign, which AVX (no 256-bit integers) makes lane
+/// by lane with branches.
+SPRYMESH_AVX inline __m256 Select8(__m256 mask, __m256 yes, __m256 no) {
+    return _mm256_or_ps(_mm256_and_ps(mask, yes), _mm256_andnot_ps(mask, no));
+}
+
+SPRYMESH_AVX inline void SolveConstraints8(Point* pt, const Constraints& c, int i) {
+    Lanes8 A, B;
+    A.Load(pt, &c.a[i]);
+    B.Load(pt, &c.b[i]);
+    const __m256 dx = _mm256_sub_ps(A.x, B.x);
+    const __m256 dy = _mm256_sub_ps(A.y, B.y);
+    const __m256 d =
+        _mm256_max_ps(_mm256_set1_ps(kEps),
+                      _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy))));
+    const __m256 nx = _mm256_div_ps(dx, d);
+    const __m256 ny = _mm256_div_ps(dy, d);
+    const __m256 k =
+        _mm256_mul_ps(_mm256_sub_ps(d, _mm256_loadu_ps(&c.rest[i])), _mm256_loadu_ps(&c.stiff[i]));
+    const __m256 wA = _mm256_loadu_ps(&c.wA[i]);
+    const __m256 wB = _mm256_loadu_ps(&c.wB[i]);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 onA = Neq8(wA, zero);
+    const __m256 onB = Neq8(wB, zero);
+    const __m256 nxk = _mm256_mul_ps(nx, k), nyk = _mm256_mul_ps(ny, k);
+    A.x = Select8(onA, _mm256_sub_ps(A.x, _mm256_mul_ps(nxk, wA)), A.x);
+    A.y = Select8(onA, _mm256_sub_ps(A.y, _mm256_mul_ps(nyk, wA)), A.y);
+    B.x = Select8(onB, _mm256_add_ps(B.x, _mm256_mul_ps(nxk, wB)), B.x);
+    B.y = Select8(onB, _mm256_add_ps(B.y, _mm256_mul_ps(nyk, wB)), B.y);
+    A.Store(pt, &c.a[i]);
+    B.Store(pt, &c.b[i]);
+}
+
+/// Constraints [i, end) eight at a time while eight are left; returns the first not
+/// solved.
+SPRYMESH_AVX int SolveConstraintsRun8(Point* pt, const Constraints& c, int i, int end) {
+    for (; i + 8 <= end; i += 8) SolveConstraints8(pt, c, i);
+    return i;
+}
+
+/// SolvePairs4 in eight lanes: pairs at[0..7], the same arithmetic in the same order.
+SPRYMESH_AVX inline void SolvePairs8(Point* pt, Band& band, const int* at, const Pairs& p) {
+    alignas(32) int ia[8], ib[8];
+    for (int l = 0; l < 8; ++l) {
+        ia[l] = band.a[at[l]];
+        ib[l] = band.b[at[l]];
+    }
+    Lanes8 A, B, PA, PB;  // PA, PB: mass, radius, friction, frozen in x, y, ox, oy
+    A.Load(pt, ia);
+    B.Load(pt, ib);
+    PA.LoadProps(pt, ia);
+    PB.LoadProps(pt, ib);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 rs = _mm256_add_ps(PA.y, PB.y);
+    const __m256 near = _mm256_and_ps(Le8(_mm256_and_ps(_mm256_sub_ps(B.x, A.x), abs), rs),
+                                      Le8(_mm256_and_ps(_mm256_sub_ps(B.y, A.y), abs), rs));
+    const __m256 dx = _mm256_sub_ps(A.x, B.x);
+    const __m256 dy = _mm256_sub_ps(A.y, B.y);
+    const __m256 dist =
+        _mm256_max_ps(_mm256_set1_ps(kEps),
+                      _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy))));
+    const __m256 ov = _mm256_sub_ps(rs, dist);
+    const __m256 touch =
+        _mm256_and_ps(near, _mm256_and_ps(Gt8(ov, zero), Neq8(ov, _mm256_set1_ps(INFINITY))));
+    const __m256 nx = _mm256_div_ps(dx, dist);
+    const __m256 ny = _mm256_div_ps(dy, dist);
+    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
+    const __m256 fr = _mm256_mul_ps(ov, _mm256_mul_ps(_mm256_add_ps(PA.ox, PB.ox), half));
+    const __m256 msum = _mm256_add_ps(PA.x, PB.x);
+    const __m256 fa = Neq8(PA.oy, zero), fb = Neq8(PB.oy, zero);
+    const __m256 noSplit = _mm256_or_ps(Eq8(msum, zero), _mm256_or_ps(fa, fb));
+    const __m256 wA = Select8(fb, one, Select8(noSplit, zero, _mm256_div_ps(PB.x, msum)));
+    const __m256 wB = Select8(fa, one, Select8(noSplit, zero, _mm256_div_ps(PA.x, msum)));
+    const __m256 ga = Select8(fa, zero, Select8(fb, one, half));
+    const __m256 gb = Select8(fb, zero, Select8(fa, one, half));
+    const __m256 onA = Neq8(wA, zero), onB = Neq8(wB, zero);
+    const __m256 nxo = _mm256_mul_ps(nx, ov), nyo = _mm256_mul_ps(ny, ov);
+    const __m256 ax = Select8(onA, _mm256_add_ps(A.x, _mm256_mul_ps(nxo, wA)), A.x);
+    const __m256 ay = Select8(onA, _mm256_add_ps(A.y, _mm256_mul_ps(nyo, wA)), A.y);
+    const __m256 bx = Select8(onB, _mm256_sub_ps(B.x, _mm256_mul_ps(nxo, wB)), B.x);
+    const __m256 by = Select8(onB, _mm256_sub_ps(B.y, _mm256_mul_ps(nyo, wB)), B.y);
+    const __m256 avx = _mm256_sub_ps(ax, A.ox), avy = _mm256_sub_ps(ay, A.oy);
+    const __m256 bvx = _mm256_sub_ps(bx, B.ox), bvy = _mm256_sub_ps(by, B.oy);
+    const __m256 avn = _mm256_add_ps(_mm256_mul_ps(avx, nx), _mm256_mul_ps(avy, ny));
+    const __m256 bvn = _mm256_add_ps(_mm256_mul_ps(bvx, nx), _mm256_mul_ps(bvy, ny));
+    const __m256 tax = _mm256_sub_ps(avx, _mm256_mul_ps(nx, avn));
+    const __m256 tay = _mm256_sub_ps(avy, _mm256_mul_ps(ny, avn));
+    const __m256 tbx = _mm256_sub_ps(bvx, _mm256_mul_ps(nx, bvn));
+    const __m256 tby = _mm256_sub_ps(bvy, _mm256_mul_ps(ny, bvn));
+    const __m256 relx = _mm256_sub_ps(_mm256_mul_ps(tax, ga), _mm256_mul_ps(tbx, gb));
+    const __m256 rely = _mm256_sub_ps(_mm256_mul_ps(tay, ga), _mm256_mul_ps(tby, gb));
+    const __m256 len =
+        _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(relx, relx), _mm256_mul_ps(rely, rely)));
+    const __m256 slide = Lt8(fr, len);
+    const __m256 fx = Select8(slide, _mm256_mul_ps(_mm256_div_ps(relx, len), fr), relx);
+    const __m256 fy = Select8(slide, _mm256_mul_ps(_mm256_div_ps(rely, len), fr), rely);
+    const __m256 oldA = _mm256_and_ps(touch, Neq8(ga, zero));
+    const __m256 oldB = _mm256_and_ps(touch, Neq8(gb, zero));
+    A.ox = Select8(oldA, _mm256_add_ps(A.ox, fx), A.ox);
+    A.oy = Select8(oldA, _mm256_add_ps(A.oy, fy), A.oy);
+    B.ox = Select8(oldB, _mm256_sub_ps(B.ox, fx), B.ox);
+    B.oy = Select8(oldB, _mm256_sub_ps(B.oy, fy), B.oy);
+    A.x = Select8(touch, ax, A.x);
+    A.y = Select8(touch, ay, A.y);
+    B.x = Select8(touch, bx, B.x);
+    B.y = Select8(touch, by, B.y);
+    A.Store(pt, ia);
+    B.Store(pt, ib);
+    alignas(32) float force[8], x[8], y[8];
+    for (int l = 0; l < 8; ++l) {
+        force[l] = band.force[at[l]];
+        x[l] = band.x[at[l]];
+        y[l] = band.y[at[l]];
+    }
+    const __m256 was = _mm256_load_ps(force);
+    _mm256_store_ps(force, Select8(touch, p.replace ? ov : _mm256_add_ps(was, ov), was));
+    _mm256_store_ps(x,
+                    Select8(touch, _mm256_mul_ps(_mm256_add_ps(ax, bx), half), _mm256_load_ps(x)));
+    _mm256_store_ps(y,
+                    Select8(touch, _mm256_mul_ps(_mm256_add_ps(ay, by), half), _mm256_load_ps(y)));
+    for (int l = 7; l >= 0; --l) {  // lane 0 last: the one a repeated pair keeps
+        band.force[at[l]] = force[l];
+        band.x[at[l]] = x[l];
+        band.y[at[l]] = y[l];
+    }
+}
+
+/// The listed pairs near[k..listed) eight at a time, the last group filled up with
+/// its first pair when more than four are left; returns the first not solved (at
+/// most four are left, for the 4-lane kernel).
+SPRYMESH_AVX int SolvePairsRun8(Point* pt, Band& band, const int* near, int k, int listed,
+                                const Pairs& p) {
+    for (; k + 8 <= listed; k += 8) SolvePairs8(pt, band, near + k, p);
+    if (listed - k > 4) {
+        int at[8];
+        for (int l = 0; l < 8; ++l) at[l] = near[k + l < listed ? k + l : k];
+        SolvePairs8(pt, band, at, p);
+        k = listed;
+    }
+    return k;
+}
+
+/// Closing up four lanes by a mask of those kept: for each mask, the kept lanes in
+/// order, then the others (so every lane written is one of the four), as indices of
+/// a lane permute; each lane's count of kept lanes before it; and their number.
+struct CloseUp4 {
+    alignas(16) int take[16][4];
+    alignas(16) int before[16][4];
+    int count[16];
+};
+
+constexpr CloseUp4 MakeCloseUp4() {
+    CloseUp4 t{};
+    for (int m = 0; m < 16; ++m) {
+        int n = 0;
+        for (int l = 0; l < 4; ++l) {
+            t.before[m][l] = n;
+            if (m >> l & 1) t.take[m][n++] = l;
+        }
+        t.count[m] = n;
+        for (int l = 0, k = n; l < 4; ++l) {
+            if (!(m >> l & 1)) t.take[m][k++] = l;
+        }
+    }
+    return t;
+}
+
+constexpr CloseUp4 kCloseUp4 = MakeCloseUp4();
+
+/// The lane permute that closes up each 128-bit half over the lanes of `mask` (8 bits).
+SPRYMESH_AVX inline __m256i CloseUpBy(int mask) {
+    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[mask & 15]));
+    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[mask >> 4]));
+    return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+/// The lanes of v that `take` keeps, closed up at `at`: the low half's `low` first,
+/// then the high half's. Each half writes all four lanes, the ones past its kept ones
+/// too: they fall on pairs already read, and are written over or left past the run's end.
+SPRYMESH_AVX inline void StoreKept(void* at, int low, __m256 v, __m256i take) {
+    const __m256 c = _mm256_permutevar_ps(v, take);
+    float* to = static_cast<float*>(at);
+    _mm_storeu_ps(to, _mm256_castps256_ps128(c));
+    _mm_storeu_ps(to + low, _mm256_extractf128_ps(c, 1));
+}
+
+/// SweepBand's first pass over run [i, end), eight pairs at a time while eight are
+/// left: the same tests, and the kept pairs closed up and the touching ones listed
+/// through lane permutes instead of pair by pair. Returns the first pair not seen,
+/// and moves `to` and `listed` on as SweepBand does. `to` never passes i, so what a
+/// group writes falls on pairs already read.
+SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, int end, int& to,
+                            int& listed) {
+    int* near = band.near.data();
+    int kept = to, held = listed;  // in registers through the loop
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 keep = _mm256_set1_ps(p.keep);
+    for (; i + 8 <= end; i += 8) {
+        if (i + 4 * kAhead + 4 < end) {
+            Prefetch(&pt[band.a[i + 4 * kAhead]]);
+            Prefetch(&pt[band.b[i + 4 * kAhead]]);
+            Prefetch(&pt[band.a[i + 4 * kAhead + 4]]);
+            Prefetch(&pt[band.b[i + 4 * kAhead + 4]]);
+        }
+        const int* ia = &band.a[i];
+        const int* ib = &band.b[i];
+        Lanes8 A, B, PA, PB;
+        A.Load(pt, ia);
+        B.Load(pt, ib);
+        PA.LoadProps(pt, ia);
+        PB.LoadProps(pt, ib);
+        const __m256 rs = _mm256_add_ps(PA.y, PB.y), reach = _mm256_add_ps(rs, keep);
+        const __m256 dx = _mm256_and_ps(_mm256_sub_ps(B.x, A.x), abs);
+        const __m256 dy = _mm256_and_ps(_mm256_sub_ps(B.y, A.y), abs);
+        const __m256 force = _mm256_loadu_ps(&band.force[i]);
+        const int keeps = _mm256_movemask_ps(
+            _mm256_or_ps(Neq8(force, zero), _mm256_and_ps(Le8(dx, reach), Le8(dy, reach))));
+        const int touch = _mm256_movemask_ps(_mm256_and_ps(Le8(dx, rs), Le8(dy, rs)));
+        // Where each pair goes (`kept` plus the kept pairs before it), listed when it
+        // touches: read before the group's stores move anything.
+        const int low = kCloseUp4.count[keeps & 15];
+        const __m128i whereLo = _mm_add_epi32(
+            _mm_set1_epi32(kept),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.before[keeps & 15])));
+        const __m128i whereHi = _mm_add_epi32(
+            _mm_set1_epi32(kept + low),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.before[keeps >> 4])));
+        const __m256 where = _mm256_castsi256_ps(
+            _mm256_insertf128_si256(_mm256_castsi128_si256(whereLo), whereHi, 1));
+        const __m256 pa = _mm256_loadu_ps(reinterpret_cast<const float*>(ia));
+        const __m256 pb = _mm256_loadu_ps(reinterpret_cast<const float*>(ib));
+        const __m256 x = _mm256_loadu_ps(&band.x[i]);
+        const __m256 y = _mm256_loadu_ps(&band.y[i]);
+        const __m256i take = CloseUpBy(keeps);
+        StoreKept(&band.a[kept], low, pa, take);
+        StoreKept(&band.b[kept], low, pb, take);
+        StoreKept(&band.force[kept], low, force, take);
+        StoreKept(&band.x[kept], low, x, take);
+        StoreKept(&band.y[kept], low, y, take);
+        StoreKept(&near[held], kCloseUp4.count[touch & 15], where, CloseUpBy(touch));
+        kept += low + kCloseUp4.count[keeps >> 4];
+        held += kCloseUp4.count[touch & 15] + kCloseUp4.count[touch >> 4];
+    }
+    to = kept;
+    listed = held;
+    return i;
+}
+#endif
+
+/// Members [begin, end) of one colour, eight or four at a time where the lanes allow.
 void SolveConstraintRange(Point* pt, const Constraints& c, int begin, int end) {
     int i = begin;
+#if defined(SPRYMESH_AVX)
+    if (lanes == 8) i = SolveConstraintsRun8(pt, c, i, end);
+#endif
 #if defined(__SSE2__)
-    if (lanes == 4) {
+    if (lanes >= 4) {
         for (; i + 4 <= end; i += 4) SolveConstraints4(pt, c, i);
     }
 #endif
@@ -441,6 +776,9 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
         int to = band.start[c], listed = 0;
         const int end = band.live[c];
         int i = band.start[c];
+#if defined(SPRYMESH_AVX)
+        if (lanes == 8) i = FilterRun8(pt, band, p, i, end, to, listed);
+#endif
 #if defined(__SSE2__)
         // Four at a time (the arrays have room past their end), each kept pair
         // written at `to` and listed branch-free: `to` never passes the lane read.
@@ -510,7 +848,10 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
         band.live[c] = to;
         int k = 0;
 #if defined(__SSE2__)
-        if (lanes == 4 && c < kColours) {
+#if defined(SPRYMESH_AVX)
+        if (lanes == 8 && c < kColours) k = SolvePairsRun8(pt, band, near, k, listed, p);
+#endif
+        if (lanes >= 4 && c < kColours) {
             for (; k + 4 <= listed; k += 4) SolvePairs4(pt, band, near + k, p);
             if (k < listed) {
                 int at[4];
@@ -1196,7 +1537,9 @@ void WriteBack(TPhysics& w, Batch& s) {
 }  // namespace
 
 void BatchedSetLanes(int n) {
-#if defined(__SSE2__)
+#if defined(SPRYMESH_AVX)
+    lanes = n == 1 ? 1 : (n == 8 && HasAvx() ? 8 : 4);
+#elif defined(__SSE2__)
     lanes = n == 1 ? 1 : 4;
 #else
     (void)n;

@@ -94,7 +94,7 @@ uint64_t RunScene(const Scene& scene, Solve run) {
     TPhysics::SetThreads(run.threads);
     detail::BatchedSetLanes(run.lanes);
     for (int k = 0; k < scene.steps; ++k) TPhysics::Update();
-    detail::BatchedSetLanes(4);
+    detail::BatchedSetLanes(8);  // the default: the widest the machine has
     const uint64_t h = scenes::StateHash(ms);
     keep.clear();
     TPhysics::Free();
@@ -123,11 +123,11 @@ TEST(BatchedSolver, SameBitsForAnyThreadsRunToRunAndWithoutLanes) {
     const int B = TPhysics::SOLVER_BATCHED;
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
-        const uint64_t exact = RunScene(scene, {TPhysics::SOLVER_EXACT, 1, 4});
+        const uint64_t exact = RunScene(scene, {TPhysics::SOLVER_EXACT, 1, 8});
         const uint64_t one = RunScene(scene, {B, 1, 4});
         EXPECT_NE(one, exact) << "the batched solver did not run";
-        for (Solve run :
-             {Solve{B, 1, 4}, Solve{B, 2, 4}, Solve{B, 3, 4}, Solve{B, 1, 1}, Solve{B, 2, 1}}) {
+        for (Solve run : {Solve{B, 1, 4}, Solve{B, 2, 4}, Solve{B, 3, 4}, Solve{B, 1, 8},
+                          Solve{B, 2, 8}, Solve{B, 3, 8}, Solve{B, 1, 1}, Solve{B, 2, 1}}) {
             EXPECT_EQ(RunScene(scene, run), one)
                 << run.threads << " threads, " << run.lanes << " lanes";
         }
