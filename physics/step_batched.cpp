@@ -48,11 +48,13 @@
 #include <mutex>
 #include <typeinfo>
 #include <vector>
-#if defined(__SSE2__)
+// The vector unit, unless the build asks for the scalar path (SPRYMESH_SIMD off).
+#if defined(__SSE2__) && !defined(SPRYMESH_NO_SIMD)
+#define SPRYMESH_BATCHED_SSE 1
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(SPRYMESH_BATCHED_SSE) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 // The 8-lane kernels are built for AVX whatever the build's own target and run only
 // where the machine has it. Never "fma": a fused multiply-add rounds once where the
@@ -76,10 +78,10 @@ bool HasAvx() {
     return has;
 }
 int lanes = HasAvx() ? 8 : 4;
-#elif defined(__SSE2__)
+#elif defined(SPRYMESH_BATCHED_SSE)
 int lanes = 4;
 #else
-int lanes = 1;
+[[maybe_unused]] int lanes = 1;  // one at a time: the scalar forms
 #endif
 
 /// Smallest distance used as a divisor, as in the exact step.
@@ -289,7 +291,7 @@ inline void SolvePair(Point* pt, Band& band, int i, const Pairs& p) {
     band.y[i] = (ay + by) * 0.5f;
 }
 
-#if defined(__SSE2__)
+#if defined(SPRYMESH_BATCHED_SSE)
 /// Four points as lanes: x, y, old x, old y.
 struct Lanes {
     __m128 x, y, ox, oy;
@@ -757,7 +759,7 @@ void SolveConstraintRange(Point* pt, const Constraints& c, int begin, int end) {
 #if defined(SPRYMESH_AVX)
     if (lanes == 8) i = SolveConstraintsRun8(pt, c, i, end);
 #endif
-#if defined(__SSE2__)
+#if defined(SPRYMESH_BATCHED_SSE)
     if (lanes >= 4) {
         for (; i + 4 <= end; i += 4) SolveConstraints4(pt, c, i);
     }
@@ -779,7 +781,7 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
 #if defined(SPRYMESH_AVX)
         if (lanes == 8) i = FilterRun8(pt, band, p, i, end, to, listed);
 #endif
-#if defined(__SSE2__)
+#if defined(SPRYMESH_BATCHED_SSE)
         // Four at a time (the arrays have room past their end), each kept pair
         // written at `to` and listed branch-free: `to` never passes the lane read.
         const __m128 zero = _mm_setzero_ps();
@@ -847,7 +849,7 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
         }
         band.live[c] = to;
         int k = 0;
-#if defined(__SSE2__)
+#if defined(SPRYMESH_BATCHED_SSE)
 #if defined(SPRYMESH_AVX)
         if (lanes == 8 && c < kColours) k = SolvePairsRun8(pt, band, near, k, listed, p);
 #endif
@@ -1176,7 +1178,7 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
             int held = 0;
             const auto scan = [&](int from, int to) {
                 int f = from;
-#if defined(__SSE2__)
+#if defined(SPRYMESH_BATCHED_SSE)
                 // Four entries at a time; the arrays are padded past their end
                 // with entries that are never near.
                 const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y);
@@ -1539,7 +1541,7 @@ void WriteBack(TPhysics& w, Batch& s) {
 void BatchedSetLanes(int n) {
 #if defined(SPRYMESH_AVX)
     lanes = n == 1 ? 1 : (n == 8 && HasAvx() ? 8 : 4);
-#elif defined(__SSE2__)
+#elif defined(SPRYMESH_BATCHED_SSE)
     lanes = n == 1 ? 1 : 4;
 #else
     (void)n;
