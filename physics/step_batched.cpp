@@ -1552,6 +1552,12 @@ bool StepBatched(TPhysics& w) {
     if (OutsideCodeMayRun() || gridForeign != 0) return false;
     Batch& s = TheBatch();
     s.pool.Resize(w.threads);
+    // The workers stay awake through the step's jobs, and sleep between steps.
+    struct Awake {
+        WorkerPool& pool;
+        explicit Awake(WorkerPool& p) : pool(p) { pool.KeepAwake(true); }
+        ~Awake() { pool.KeepAwake(false); }
+    } awake(s.pool);
     Pack(w, s);
     if (!PackConstraints(s)) return false;
 

@@ -66,7 +66,10 @@ void WorkerPool::Take() {
 void WorkerPool::Work(unsigned seen) {
     for (;;) {
         int spins = 0;
-        while (epoch_.load(std::memory_order_acquire) == seen && spins < kSpins) Relax(spins);
+        while (epoch_.load(std::memory_order_acquire) == seen &&
+               (spins < kSpins || awake_.load(std::memory_order_relaxed))) {
+            Relax(spins);
+        }
         if (epoch_.load(std::memory_order_acquire) == seen) {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return epoch_.load() != seen; });

@@ -29,6 +29,10 @@ public:
     void Resize(int n);
     /// Runs piece(k) for every k in [0, pieces) and returns when all are done.
     void For(int pieces, const std::function<void(int piece)>& piece);
+    /// While kept awake, waiting workers spin instead of going to sleep after a
+    /// while: between the jobs of one step the calling thread's own work may take
+    /// longer than a sleeping thread takes to wake. Workers sleep again once let go.
+    void KeepAwake(bool awake) { awake_.store(awake, std::memory_order_relaxed); }
 
     /// [begin, end) of piece p when n items are cut into `pieces` runs, each a
     /// multiple of `align` long but the last.
@@ -48,6 +52,7 @@ private:
     std::atomic<bool> open_{false};
     std::atomic<unsigned> epoch_{0};
     std::atomic<bool> quit_{false};
+    std::atomic<bool> awake_{false};
     std::mutex mutex_;
     std::condition_variable wake_;
 };
