@@ -1484,10 +1484,11 @@ void RaisePairEvents(Batch& s) {
 /// Each mass's motion back to it, and every active mass registered in the cell of
 /// its position, the cells listing their masses in slot order (as the exact step
 /// leaves them). Every entry of the cells is an active mass's (the step declines
-/// otherwise), so the cells the masses were in are emptied and filled anew. Only the
-/// entries' places are handed out in slot order on the calling thread; the masses
-/// and their entries are written side by side.
+/// otherwise), so the cells the masses were in are emptied and filled anew: the
+/// entries' places handed out cell by cell in slot order, then the masses and their
+/// entries written, side by side.
 void WriteBack(TPhysics& w, Batch& s) {
+    const GridCell* first = &w.shiftgrid[0][0];
     s.cellNow.resize(static_cast<size_t>(s.n));
     s.entry.resize(static_cast<size_t>(s.n));
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
@@ -1504,15 +1505,23 @@ void WriteBack(TPhysics& w, Batch& s) {
             if (s.gridWas[j][1] != gy) m->gridy = gy;
         }
     });
-    for (GridCell* was : s.cellWas) {
-        if (was) was->size = was->holes = 0;
-    }
-    for (int j = 0; j < s.n; ++j) {
-        GridCell* cell = s.cellNow[j];
-        if (!cell) continue;
-        if (cell->size == cell->capacity) GridMakeRoom(*cell);
-        s.entry[j] = cell->size++;
-    }
+    // The places, cell by cell in slot order: each thread takes the cells of a run of
+    // grid columns, all of them, so who takes which changes nothing.
+    const int owners = s.pool.Size();
+    const auto owner = [&](const GridCell* cell) {
+        return static_cast<int>((cell - first) * owners / (MAX_GRID * MAX_GRID));
+    };
+    s.pool.For(owners, [&](int k) {
+        for (GridCell* was : s.cellWas) {
+            if (was && owner(was) == k) was->size = was->holes = 0;
+        }
+        for (int j = 0; j < s.n; ++j) {
+            GridCell* cell = s.cellNow[j];
+            if (!cell || owner(cell) != k) continue;
+            if (cell->size == cell->capacity) GridMakeRoom(*cell);
+            s.entry[j] = cell->size++;
+        }
+    });
     // A mass that keeps its cell and its place there only has its copy renewed,
     // from the step's own numbers: the mass itself is not read again.
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
