@@ -291,30 +291,44 @@ TEST(BatchedSolver, TakesTheExactOrderWhenCallerCodeMayRun) {
 
 TEST(BatchedSolver, LeavesEveryMassRegisteredInTheCellOfItsPosition) {
     // The exact step reads the cells it finds: a batched step must leave each mass
-    // registered where it ends, once, and an exact step after it must find the
-    // cells whole.
+    // registered where it ends, once, the cells listing their masses in slot order
+    // (whichever thread filled them), and an exact step after it must find the cells
+    // whole.
     Start();
-    scenes::SoftRings s(40, true);
-    TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
-    for (int round = 0; round < 2; ++round) {
-        for (int k = 0; k < 120; ++k) s.Step();
-        TPhysics& w = *currentWorld;
-        size_t entries = 0;
-        for (int x = 0; x < MAX_GRID; ++x) {
-            for (int y = 0; y < MAX_GRID; ++y) entries += w.shiftgrid[x][y].Masses().size();
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        scenes::SoftRings s(40, true);
+        TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+        TPhysics::SetThreads(threads);
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < 120; ++k) s.Step();
+            TPhysics& w = *currentWorld;
+            size_t entries = 0;
+            for (int x = 0; x < MAX_GRID; ++x) {
+                for (int y = 0; y < MAX_GRID; ++y) {
+                    const GridCell& cell = w.shiftgrid[x][y];
+                    entries += cell.Masses().size();
+                    int last = -1;
+                    for (int e = 0; e < cell.size; ++e) {
+                        if (!detail::CellWho(cell)[e]) continue;
+                        ASSERT_GT(detail::CellSlots(cell)[e], last);
+                        last = detail::CellSlots(cell)[e];
+                    }
+                }
+            }
+            EXPECT_EQ(entries, s.masses.size());
+            for (const TMassPtr& m : s.masses) {
+                ASSERT_EQ(detail::CellWho(*m->gridlink)[m->gridSlot], m.get());
+                ASSERT_EQ(detail::CellSlots(*m->gridlink)[m->gridSlot], m->aIndex);
+                ASSERT_EQ(m->gridlink, &w.shiftgrid[m->gridx][m->gridy]);
+                if (round == 1) continue;  // the exact step registers a mass before it moves on
+                ASSERT_EQ(m->gridx, detail::GridCoord(m->posX, w.ratiox, w.gridsize));
+                ASSERT_EQ(m->gridy, detail::GridCoord(m->posY, w.ratioy, w.gridsize));
+            }
+            TPhysics::SetSolver(TPhysics::SOLVER_EXACT);  // the second round runs exact
         }
-        EXPECT_EQ(entries, s.masses.size());
-        for (const TMassPtr& m : s.masses) {
-            ASSERT_EQ(detail::CellWho(*m->gridlink)[m->gridSlot], m.get());
-            ASSERT_EQ(detail::CellSlots(*m->gridlink)[m->gridSlot], m->aIndex);
-            ASSERT_EQ(m->gridlink, &w.shiftgrid[m->gridx][m->gridy]);
-            if (round == 1) continue;  // the exact step registers a mass before it moves on
-            ASSERT_EQ(m->gridx, detail::GridCoord(m->posX, w.ratiox, w.gridsize));
-            ASSERT_EQ(m->gridy, detail::GridCoord(m->posY, w.ratioy, w.gridsize));
-        }
-        TPhysics::SetSolver(TPhysics::SOLVER_EXACT);  // the second round runs exact
+        TPhysics::Free();
     }
-    TPhysics::Free();
 }
 
 // What the batched step has nothing of: no constraint, no mass at all.
