@@ -175,6 +175,7 @@ struct Batch {
     std::vector<uint8_t> meets;  // by slot: takes part in mass-against-mass contacts
     std::vector<std::vector<StepContactRecord>> boxContacts;  // by piece of the box pass
     std::vector<Point> sp;
+    std::vector<TMass*> sobj;  // the masses in the step's order
     std::vector<float> sx, sy, sr, sg;
     std::vector<uint8_t> sf;           // frozen
     std::vector<uint64_t> colourUsed;  // per entry: colours taken
@@ -1334,6 +1335,7 @@ void FindPairs(Batch& s) {
     s.sorted.resize(static_cast<size_t>(n));
     s.rank.resize(static_cast<size_t>(n));
     s.sp.resize(static_cast<size_t>(n));
+    s.sobj.resize(static_cast<size_t>(n));
     s.sx.assign(static_cast<size_t>(meeting) + 4, NAN);
     s.sy.assign(static_cast<size_t>(meeting) + 4, NAN);
     s.sr.assign(static_cast<size_t>(meeting) + 4, 0.0f);
@@ -1353,6 +1355,7 @@ void FindPairs(Batch& s) {
         for (int e = begin; e < end; ++e) {
             const int j = s.sorted[e];
             s.sp[e] = s.pt[j];
+            s.sobj[e] = s.obj[j];
             if (e < meeting) {
                 s.sx[e] = s.pt[j].posX;
                 s.sy[e] = s.pt[j].posY;
@@ -1426,7 +1429,7 @@ void BoxAndZones(TPhysics& w, Batch& s) {
             into.clear();
             Gathered::into = &into;
             for (int e = begin; e < end; ++e) {
-                TMass* m = s.obj[s.sorted[e]];
+                TMass* m = s.sobj[e];
                 if (!m) continue;
                 Point& h = s.sp[e];
                 BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
@@ -1470,9 +1473,10 @@ void RaisePairEvents(Batch& s) {
         band.touched.resize(static_cast<size_t>(hits));
         for (int h = 0; h < hits; ++h) {
             const int i = hit[h];
-            const int ja = s.sorted[band.a[i]], jb = s.sorted[band.b[i]];
+            const int a = band.a[i], b = band.b[i];
+            const bool inOrder = s.sorted[a] < s.sorted[b];
             band.touched[h] = {
-                s.obj[std::min(ja, jb)], s.obj[std::max(ja, jb)], band.x[i], band.y[i],
+                s.sobj[inOrder ? a : b], s.sobj[inOrder ? b : a], band.x[i], band.y[i],
                 band.force[i],           TColEvent::MASS_MASS};
         }
     });
