@@ -1161,6 +1161,7 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
     const int* start = s.cellStart.data();
     uint64_t* used = s.colourUsed.data();
     for (int c = band.rowBegin * cols; c < band.rowEnd * cols; ++c) {
+        if (start[c] == start[c + 1]) continue;  // an empty cell probes nothing
         const int cx = c % cols, cy = c / cols;
         const int rowEnd = start[c + (cx + 1 < cols ? 2 : 1)];
         int belowBegin = 0, belowEnd = 0;
