@@ -103,7 +103,7 @@ public:
     /// masses. SOLVER_BATCHED solves the same model (integration, box, zones, contacts
     /// with friction, constraints with their stiffness, the same iterations, an event
     /// for every contact, merged per pair) in colours of constraints and contacts that
-    /// share no mass, four at a time and on SetThreads threads: faster on large worlds,
+    /// share no mass, eight or four at a time and on SetThreads threads: faster on large worlds,
     /// with other bits than the exact order but the same bits run to run and for any
     /// number of threads. Its pairs of masses are found once a step, after the first
     /// constraint pass, by cells of its own (whatever the grid's size): those within

@@ -770,8 +770,8 @@ void SolveConstraintRange(Point* pt, const Constraints& c, int begin, int end) {
 
 /// One sweep over a band, run after run. A first pass over a run closes it up over
 /// the pairs to keep (touched this step, or within the keep reach of touching) and
-/// lists those whose masses may touch now; only those are solved, four at a time
-/// but in the last run, whose pairs go one at a time. The pairs of a run share no
+/// lists those whose masses may touch now; only those are solved, eight or four at
+/// a time but in the last run, whose pairs go one at a time. The pairs of a run share no
 /// mass, so none moves a mass another one's test has read.
 void SweepBand(Point* pt, Band& band, const Pairs& p) {
     int* near = band.near.data();
