@@ -183,7 +183,7 @@ struct Batch {
     // goes to, and its place there.
     std::vector<GridCell*> cellWas, cellNow;
     std::vector<int> entryWas, entry;
-    std::vector<std::array<int, 2>> gridWas;  // the masses' grid column and row
+    std::vector<std::array<int, 2>> gridWas, gridNow;  // the masses' grid column and row
     std::vector<int> colourOf, tmp;
 };
 
@@ -198,6 +198,7 @@ inline void Prefetch(const void* p) {
 /// The first two lines of a library object: the fields the step reads of a mass or
 /// a constraint straddle them.
 inline void PrefetchObject(const void* p) {
+    if (!p) return;  // an empty slot
     __builtin_prefetch(p);
     __builtin_prefetch(static_cast<const char*>(p) + 64);
 }
@@ -1496,18 +1497,16 @@ void WriteBack(TPhysics& w, Batch& s) {
     const GridCell* first = &w.shiftgrid[0][0];
     s.cellNow.resize(static_cast<size_t>(s.n));
     s.entry.resize(static_cast<size_t>(s.n));
+    s.gridNow.resize(static_cast<size_t>(s.n));
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
-            TMass* m = s.obj[j];
             s.cellNow[j] = nullptr;
-            if (!m) continue;
+            if (!s.obj[j]) continue;
             const Point& h = s.sp[s.rank[j]];
-            CopyMotion(h, *m);
             const int gx = GridCoord(h.posX, w.ratiox, w.gridsize);
             const int gy = GridCoord(h.posY, w.ratioy, w.gridsize);
+            s.gridNow[j] = {gx, gy};
             s.cellNow[j] = &w.shiftgrid[gx][gy];
-            if (s.gridWas[j][0] != gx) m->gridx = gx;
-            if (s.gridWas[j][1] != gy) m->gridy = gy;
         }
     });
     // The places, cell by cell in slot order: each thread takes the cells of a run of
@@ -1527,16 +1526,21 @@ void WriteBack(TPhysics& w, Batch& s) {
             s.entry[j] = cell->size++;
         }
     });
-    // A mass that keeps its cell and its place there only has its copy renewed,
-    // from the step's own numbers: the mass itself is not read again.
+    // Each mass written once: its motion, and its registration where that changed (a
+    // mass that keeps its cell and its place there only has its copy renewed, from
+    // the step's own numbers; the mass itself is not read again).
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
+            if (j + kAhead < end) PrefetchObject(s.obj[j + kAhead]);
             GridCell* cell = s.cellNow[j];
             if (!cell) continue;
             const int e = s.entry[j];
             const Point& h = s.sp[s.rank[j]];
-            CellStore(*cell, e, h.posX, h.posY, s.radius[j], s.group[j]);
             TMass* m = s.obj[j];
+            CopyMotion(h, *m);
+            if (s.gridWas[j][0] != s.gridNow[j][0]) m->gridx = s.gridNow[j][0];
+            if (s.gridWas[j][1] != s.gridNow[j][1]) m->gridy = s.gridNow[j][1];
+            CellStore(*cell, e, h.posX, h.posY, s.radius[j], s.group[j]);
             if (cell == s.cellWas[j] && e == s.entryWas[j] && CellWho(*cell)[e] == m &&
                 CellSlots(*cell)[e] == j) {
                 continue;
