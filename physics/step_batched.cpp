@@ -86,6 +86,10 @@ int lanes = 4;
 
 /// Smallest distance used as a divisor, as in the exact step.
 constexpr float kEps = 0.0001f;
+/// A sweep solves the pairs whose squared distance is at most the square of their
+/// radii's sum times this: the room keeps rounding from leaving out a pair the
+/// solve's own test would find touching (the other pairs it leaves as they are).
+constexpr float kListSlack = 1.0001f;
 /// How far apart (beyond touching) two masses may be, as a share of the largest
 /// radius, and still make a pair: the pairs are found once a step, after the first
 /// constraint pass, and a sweep moves masses far less than that, so pairs that come
@@ -723,7 +727,9 @@ SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, 
         const __m256 force = _mm256_loadu_ps(&band.force[i]);
         const int keeps = _mm256_movemask_ps(
             _mm256_or_ps(Neq8(force, zero), _mm256_and_ps(Le8(dx, reach), Le8(dy, reach))));
-        const int touch = _mm256_movemask_ps(_mm256_and_ps(Le8(dx, rs), Le8(dy, rs)));
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const int touch = _mm256_movemask_ps(
+            Le8(d2, _mm256_mul_ps(_mm256_mul_ps(rs, rs), _mm256_set1_ps(kListSlack))));
         // Where each pair goes (`kept` plus the kept pairs before it), listed when it
         // touches: read before the group's stores move anything.
         const int low = kCloseUp4.count[keeps & 15];
@@ -812,9 +818,11 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
             const int kept = _mm_movemask_ps(
                 _mm_or_ps(_mm_cmpneq_ps(force, zero),
                           _mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach))));
-            // The solve's own first test, so nothing it would move is left out.
-            const int touch =
-                _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(dx, rs), _mm_cmple_ps(dy, rs)));
+            // Within reach of touching, with room for rounding: nothing the solve would
+            // move is left out.
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const int touch = _mm_movemask_ps(
+                _mm_cmple_ps(d2, _mm_mul_ps(_mm_mul_ps(rs, rs), _mm_set1_ps(kListSlack))));
             alignas(16) float f[4];
             _mm_store_ps(f, force);
             for (int l = 0; l < count; ++l) {
@@ -838,7 +846,7 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
             const float rs = A.radius + B.radius, reach = rs + p.keep;
             const float force = band.force[i];
             const bool kept = force != 0.0f || (dx <= reach && dy <= reach);
-            const bool touch = dx <= rs && dy <= rs;
+            const bool touch = dx * dx + dy * dy <= rs * rs * kListSlack;
             const float x = band.x[i], y = band.y[i];
             band.a[to] = ia;
             band.b[to] = ib;
