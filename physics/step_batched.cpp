@@ -725,9 +725,9 @@ SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, 
         const __m256 dx = _mm256_and_ps(_mm256_sub_ps(B.x, A.x), abs);
         const __m256 dy = _mm256_and_ps(_mm256_sub_ps(B.y, A.y), abs);
         const __m256 force = _mm256_loadu_ps(&band.force[i]);
-        const int keeps = _mm256_movemask_ps(
-            _mm256_or_ps(Neq8(force, zero), _mm256_and_ps(Le8(dx, reach), Le8(dy, reach))));
         const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const int keeps = _mm256_movemask_ps(
+            _mm256_or_ps(Neq8(force, zero), Le8(d2, _mm256_mul_ps(reach, reach))));
         const int touch = _mm256_movemask_ps(
             Le8(d2, _mm256_mul_ps(_mm256_mul_ps(rs, rs), _mm256_set1_ps(kListSlack))));
         // Where each pair goes (`kept` plus the kept pairs before it), listed when it
@@ -815,12 +815,11 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
             const __m128 dx = _mm_and_ps(_mm_sub_ps(B.x, A.x), abs);
             const __m128 dy = _mm_and_ps(_mm_sub_ps(B.y, A.y), abs);
             const __m128 force = _mm_loadu_ps(&band.force[i]);
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
             const int kept = _mm_movemask_ps(
-                _mm_or_ps(_mm_cmpneq_ps(force, zero),
-                          _mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach))));
+                _mm_or_ps(_mm_cmpneq_ps(force, zero), _mm_cmple_ps(d2, _mm_mul_ps(reach, reach))));
             // Within reach of touching, with room for rounding: nothing the solve would
             // move is left out.
-            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
             const int touch = _mm_movemask_ps(
                 _mm_cmple_ps(d2, _mm_mul_ps(_mm_mul_ps(rs, rs), _mm_set1_ps(kListSlack))));
             alignas(16) float f[4];
@@ -845,8 +844,9 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
             const float dx = std::fabs(B.posX - A.posX), dy = std::fabs(B.posY - A.posY);
             const float rs = A.radius + B.radius, reach = rs + p.keep;
             const float force = band.force[i];
-            const bool kept = force != 0.0f || (dx <= reach && dy <= reach);
-            const bool touch = dx * dx + dy * dy <= rs * rs * kListSlack;
+            const float d2 = dx * dx + dy * dy;
+            const bool kept = force != 0.0f || d2 <= reach * reach;
+            const bool touch = d2 <= rs * rs * kListSlack;
             const float x = band.x[i], y = band.y[i];
             band.a[to] = ia;
             band.b[to] = ib;
