@@ -1484,10 +1484,11 @@ void RaisePairEvents(Batch& s) {
         for (int h = 0; h < hits; ++h) {
             const int i = hit[h];
             const int a = band.a[i], b = band.b[i];
-            const bool inOrder = s.sorted[a] < s.sorted[b];
-            band.touched[h] = {
-                s.sobj[inOrder ? a : b], s.sobj[inOrder ? b : a], band.x[i], band.y[i],
-                band.force[i],           TColEvent::MASS_MASS};
+            // The lower slot first, chosen without a branch (either is as likely).
+            const int swap = -static_cast<int>(s.sorted[a] > s.sorted[b]);
+            const int lo = a ^ ((a ^ b) & swap), hi = b ^ ((a ^ b) & swap);
+            band.touched[h] = {s.sobj[lo], s.sobj[hi],    band.x[i],
+                               band.y[i],  band.force[i], TColEvent::MASS_MASS};
         }
     });
     for (int k = 0; k < p.count; ++k) {
