@@ -144,6 +144,7 @@ struct Band {
     // overlaps summed (or the last one kept, with `replace`; 0: none yet) and the
     // last point. Raised once, at the end of the step.
     std::vector<float> force, x, y;
+    std::vector<float> rs;  // the sum of the pair's radii (fixed through the step)
     std::vector<int> near;  // scratch of a sweep: the pairs of a run that may touch
     std::vector<StepContactRecord> touched;  // at the end of the step: the pairs that touched
     // Scratch of the search: pairs in found order, (lo << 32 | hi), and their colours.
@@ -716,12 +717,10 @@ SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, 
         }
         const int* ia = &band.a[i];
         const int* ib = &band.b[i];
-        Lanes8 A, B, PA, PB;
+        Lanes8 A, B;
         A.Load(pt, ia);
         B.Load(pt, ib);
-        PA.LoadProps(pt, ia);
-        PB.LoadProps(pt, ib);
-        const __m256 rs = _mm256_add_ps(PA.y, PB.y), reach = _mm256_add_ps(rs, keep);
+        const __m256 rs = _mm256_loadu_ps(&band.rs[i]), reach = _mm256_add_ps(rs, keep);
         const __m256 dx = _mm256_and_ps(_mm256_sub_ps(B.x, A.x), abs);
         const __m256 dy = _mm256_and_ps(_mm256_sub_ps(B.y, A.y), abs);
         const __m256 force = _mm256_loadu_ps(&band.force[i]);
@@ -751,6 +750,7 @@ SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, 
         StoreKept(&band.force[kept], low, force, take);
         StoreKept(&band.x[kept], low, x, take);
         StoreKept(&band.y[kept], low, y, take);
+        StoreKept(&band.rs[kept], low, rs, take);
         StoreKept(&near[held], kCloseUp4.count[touch & 15], where, CloseUpBy(touch));
         kept += low + kCloseUp4.count[keeps >> 4];
         held += kCloseUp4.count[touch & 15] + kCloseUp4.count[touch >> 4];
@@ -806,12 +806,10 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
                 ia[l] = band.a[i + l];
                 ib[l] = band.b[i + l];
             }
-            Lanes A, B, PA, PB;
+            Lanes A, B;
             A.Load(pt, ia);
             B.Load(pt, ib);
-            PA.LoadProps(pt, ia);
-            PB.LoadProps(pt, ib);
-            const __m128 rs = _mm_add_ps(PA.y, PB.y), reach = _mm_add_ps(rs, keep);
+            const __m128 rs = _mm_loadu_ps(&band.rs[i]), reach = _mm_add_ps(rs, keep);
             const __m128 dx = _mm_and_ps(_mm_sub_ps(B.x, A.x), abs);
             const __m128 dy = _mm_and_ps(_mm_sub_ps(B.y, A.y), abs);
             const __m128 force = _mm_loadu_ps(&band.force[i]);
@@ -822,8 +820,9 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
             // move is left out.
             const int touch = _mm_movemask_ps(
                 _mm_cmple_ps(d2, _mm_mul_ps(_mm_mul_ps(rs, rs), _mm_set1_ps(kListSlack))));
-            alignas(16) float f[4];
+            alignas(16) float f[4], r[4];
             _mm_store_ps(f, force);
+            _mm_store_ps(r, rs);
             for (int l = 0; l < count; ++l) {
                 const float x = band.x[i + l], y = band.y[i + l];
                 band.a[to] = ia[l];
@@ -831,6 +830,7 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
                 band.force[to] = f[l];
                 band.x[to] = x;
                 band.y[to] = y;
+                band.rs[to] = r[l];
                 near[listed] = to;
                 listed += touch >> l & 1;
                 to += kept >> l & 1;
@@ -842,7 +842,7 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
             const Point& A = pt[ia];
             const Point& B = pt[ib];
             const float dx = std::fabs(B.posX - A.posX), dy = std::fabs(B.posY - A.posY);
-            const float rs = A.radius + B.radius, reach = rs + p.keep;
+            const float rs = band.rs[i], reach = rs + p.keep;
             const float force = band.force[i];
             const float d2 = dx * dx + dy * dy;
             const bool kept = force != 0.0f || d2 <= reach * reach;
@@ -853,6 +853,7 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
             band.force[to] = force;
             band.x[to] = x;
             band.y[to] = y;
+            band.rs[to] = rs;
             near[listed] = to;
             listed += touch;
             to += kept;
@@ -1264,10 +1265,14 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
     band.force.assign(static_cast<size_t>(total) + 4, 0.0f);
     band.x.resize(static_cast<size_t>(total) + 4);
     band.y.resize(static_cast<size_t>(total) + 4);
+    band.rs.resize(static_cast<size_t>(total) + 4);
     for (int k = 0; k < total; ++k) {
         const int at = next[band.colour[k]]++;
-        band.a[at] = static_cast<int>(band.found[k] >> 32);
-        band.b[at] = static_cast<int>(band.found[k] & 0xffffffffu);
+        const int e = static_cast<int>(band.found[k] >> 32);
+        const int f = static_cast<int>(band.found[k] & 0xffffffffu);
+        band.a[at] = e;
+        band.b[at] = f;
+        band.rs[at] = sr[e] + sr[f];
     }
 }
 
