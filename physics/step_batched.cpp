@@ -147,7 +147,8 @@ struct Band {
     std::vector<float> rs;  // the sum of the pair's radii (fixed through the step)
     std::vector<int> near;  // scratch of a sweep: the pairs of a run that may touch
     std::vector<StepContactRecord> touched;  // at the end of the step: the pairs that touched
-    // Scratch of the search: pairs in found order, (lo << 32 | hi), and their colours.
+    // Scratch of the search: pairs in found order, (first << 32 | second), and their
+    // colours.
     std::vector<uint64_t> found;
     std::vector<uint8_t> colour;
 };
@@ -188,7 +189,7 @@ struct Batch {
     // goes to, and its place there.
     std::vector<GridCell*> cellWas, cellNow;
     std::vector<int> entryWas, entry;
-    std::vector<std::array<int, 2>> gridWas, gridNow;  // the masses' grid column and row
+    std::vector<std::array<int, 2>> gridWas;  // the masses' grid column and row
     std::vector<int> colourOf, tmp;
 };
 
@@ -214,8 +215,8 @@ Batch& TheBatch() {
 }
 
 // ---------------------------------------------------------------------------
-// Kernels: one member (scalar) or four (SIMD lanes) with the same arithmetic in
-// the same order, so both give the same bits.
+// Kernels: one member (scalar), four (SSE lanes) or eight (AVX lanes) with the same
+// arithmetic in the same order, so all give the same bits.
 
 inline float AtLeastEps(float d) {
     return kEps > d ? kEps : d;
@@ -440,6 +441,19 @@ inline void SolvePairs4(Point* pt, Band& band, const int* at, const Pairs& p) {
         band.x[at[l]] = x[l];
         band.y[at[l]] = y[l];
     }
+}
+
+/// The listed pairs near[k..listed) four at a time, the last group filled up with
+/// its first pair; returns listed.
+inline int SolvePairsRun4(Point* pt, Band& band, const int* near, int k, int listed,
+                          const Pairs& p) {
+    for (; k + 4 <= listed; k += 4) SolvePairs4(pt, band, near + k, p);
+    if (k < listed) {
+        int at[4];
+        for (int l = 0; l < 4; ++l) at[l] = near[k + l < listed ? k + l : k];
+        SolvePairs4(pt, band, at, p);
+    }
+    return listed;
 }
 #endif
 
@@ -864,15 +878,7 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
 #if defined(SPRYMESH_AVX)
         if (lanes == 8 && c < kColours) k = SolvePairsRun8(pt, band, near, k, listed, p);
 #endif
-        if (lanes >= 4 && c < kColours) {
-            for (; k + 4 <= listed; k += 4) SolvePairs4(pt, band, near + k, p);
-            if (k < listed) {
-                int at[4];
-                for (int l = 0; l < 4; ++l) at[l] = near[k + l < listed ? k + l : k];
-                SolvePairs4(pt, band, at, p);
-                k = listed;
-            }
-        }
+        if (lanes >= 4 && c < kColours) k = SolvePairsRun4(pt, band, near, k, listed, p);
 #endif
         for (; k < listed; ++k) SolvePair(pt, band, near[k], p);
     }
@@ -882,8 +888,7 @@ void SweepBand(Point* pt, Band& band, const Pairs& p) {
 /// out, few enough that a pass has pieces for every thread.
 constexpr int kPieceItems = 512;
 
-/// body(begin, end) over [0, n), in pieces that are multiples of align long.
-/// Pieces ForRanges cuts n items into.
+/// Pieces ForPieces and ForRanges cut n items into.
 inline int PiecesOf(const WorkerPool& pool, int n) {
     return pool.Size() == 1 ? 1 : std::max(1, (n + kPieceItems - 1) / kPieceItems);
 }
@@ -899,6 +904,7 @@ void ForPieces(WorkerPool& pool, int n, int align, Body body) {
     });
 }
 
+/// body(begin, end) over [0, n), in pieces that are multiples of align long.
 template <class Body>
 void ForRanges(WorkerPool& pool, int n, int align, Body body) {
     ForPieces(pool, n, align, [&](int, int begin, int end) { body(begin, end); });
@@ -1511,16 +1517,13 @@ void WriteBack(TPhysics& w, Batch& s) {
     const GridCell* first = &w.shiftgrid[0][0];
     s.cellNow.resize(static_cast<size_t>(s.n));
     s.entry.resize(static_cast<size_t>(s.n));
-    s.gridNow.resize(static_cast<size_t>(s.n));
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             s.cellNow[j] = nullptr;
             if (!s.obj[j]) continue;
             const Point& h = s.sp[s.rank[j]];
-            const int gx = GridCoord(h.posX, w.ratiox, w.gridsize);
-            const int gy = GridCoord(h.posY, w.ratioy, w.gridsize);
-            s.gridNow[j] = {gx, gy};
-            s.cellNow[j] = &w.shiftgrid[gx][gy];
+            s.cellNow[j] = &w.shiftgrid[GridCoord(h.posX, w.ratiox, w.gridsize)]
+                                       [GridCoord(h.posY, w.ratioy, w.gridsize)];
         }
     });
     // The places, cell by cell in slot order: each thread takes the cells of a run of
@@ -1552,8 +1555,9 @@ void WriteBack(TPhysics& w, Batch& s) {
             const Point& h = s.sp[s.rank[j]];
             TMass* m = s.obj[j];
             CopyMotion(h, *m);
-            if (s.gridWas[j][0] != s.gridNow[j][0]) m->gridx = s.gridNow[j][0];
-            if (s.gridWas[j][1] != s.gridNow[j][1]) m->gridy = s.gridNow[j][1];
+            const int at = static_cast<int>(cell - first);  // the cell's column and row
+            if (s.gridWas[j][0] != at / MAX_GRID) m->gridx = at / MAX_GRID;
+            if (s.gridWas[j][1] != at % MAX_GRID) m->gridy = at % MAX_GRID;
             CellStore(*cell, e, h.posX, h.posY, s.radius[j], s.group[j]);
             if (cell == s.cellWas[j] && e == s.entryWas[j] && CellWho(*cell)[e] == m &&
                 CellSlots(*cell)[e] == j) {
