@@ -196,6 +196,7 @@ struct Batch {
 /// Objects fetched ahead of their turn in a walk over a table: the walk is bound by
 /// how many fetches are in flight, not by the work per object.
 constexpr int kAhead = 8;
+constexpr int kAheadObject = 48;
 
 inline void Prefetch(const void* p) {
     __builtin_prefetch(p);
@@ -966,7 +967,7 @@ void Pack(const TPhysics& w, Batch& s) {
     s.frozen.resize(static_cast<size_t>(n));
     ForRanges(s.pool, n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
-            if (j + kAhead < end) PrefetchObject(masses.items[j + kAhead].get());
+            if (j + kAheadObject < end) PrefetchObject(masses.items[j + kAheadObject].get());
             TMass* m = masses.items[j].get();
             s.obj[j] = m;
             s.cellWas[j] = nullptr;
@@ -1090,7 +1091,7 @@ bool PackConstraints(Batch& s) {
     ForRanges(s.pool, count, 16, [&](int begin, int end) {
         const auto& items = constraints.items;
         for (int j = begin; j < end; ++j) {
-            if (j + kAhead < end) PrefetchObject(items[j + kAhead].get());
+            if (j + kAheadObject < end) PrefetchObject(items[j + kAheadObject].get());
             const TConstraint* con = items[j].get();
             key[j] = kEmpty;
             if (!con) continue;
@@ -1161,6 +1162,15 @@ inline bool Meets(const Batch& s, int j) {
            std::isfinite(s.mass[j]) && std::isfinite(s.pt[j].posX) && std::isfinite(s.pt[j].posY);
 }
 
+#if defined(SPRYMESH_BATCHED_SSE)
+/// For each mask of four lanes: the set lanes, packed to the front, and their count.
+alignas(16) constexpr int kPackLanes[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+constexpr int kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+#endif
+
 /// The pairs of one band: each mass meets the masses after it in its own cell and
 /// the next one (one run of entries: cells are in row order), and the three cells
 /// below (another run), so every unordered pair is found once. Each pair takes the
@@ -1210,10 +1220,13 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
                                                    _mm_cmpneq_ps(_mm_loadu_ps(sg + f), vg));
                     int mask = _mm_movemask_ps(near);
                     if (to - f < 4) mask &= (1 << (to - f)) - 1;
-                    for (int l = 0; l < 4; ++l) {
-                        cand[held] = f + l;
-                        held += mask >> l & 1;
-                    }
+                    // The near lanes' entries packed to the front and stored in one
+                    // go (cand has room for four past the last).
+                    const __m128i at = _mm_add_epi32(
+                        _mm_set1_epi32(f),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(kPackLanes[mask])));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(cand + held), at);
+                    held += kLaneCount[mask];
                 }
 #endif
                 for (; f < to; ++f) {
@@ -1544,11 +1557,11 @@ void WriteBack(TPhysics& w, Batch& s) {
         }
     });
     // Each mass written once: its motion, and its registration where that changed (a
-    // mass that keeps its cell and its place there only has its copy renewed, from
+    // mass that keeps its cell and its place there only has its entry renewed, from
     // the step's own numbers; the mass itself is not read again).
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
-            if (j + kAhead < end) PrefetchObject(s.obj[j + kAhead]);
+            if (j + kAheadObject < end) PrefetchObject(s.obj[j + kAheadObject]);
             GridCell* cell = s.cellNow[j];
             if (!cell) continue;
             const int e = s.entry[j];
@@ -1559,12 +1572,11 @@ void WriteBack(TPhysics& w, Batch& s) {
             if (s.gridWas[j][0] != at / MAX_GRID) m->gridx = at / MAX_GRID;
             if (s.gridWas[j][1] != at % MAX_GRID) m->gridy = at % MAX_GRID;
             CellStore(*cell, e, h.posX, h.posY, s.radius[j], s.group[j]);
-            if (cell == s.cellWas[j] && e == s.entryWas[j] && CellWho(*cell)[e] == m &&
-                CellSlots(*cell)[e] == j) {
-                continue;
-            }
+            // Stored whether or not they changed: reading them first would wait on
+            // lines that a store does not.
             CellWho(*cell)[e] = m;
             CellSlots(*cell)[e] = j;
+            if (cell == s.cellWas[j] && e == s.entryWas[j]) continue;
             m->gridlink = cell;
             m->gridSlot = e;
             m->gridWorld = w.generation;
