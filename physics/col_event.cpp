@@ -58,6 +58,27 @@ struct PairSlot {
 /// A contact of the step not yet filed under its pair.
 using LoggedContact = detail::StepContactRecord;
 
+/// An allocator that leaves the elements a resize adds unwritten: the log's room is
+/// written by whoever asked for it.
+template <class T>
+struct Unwritten : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unwritten<U>;
+    };
+    Unwritten() = default;
+    template <class U>
+    explicit Unwritten(const Unwritten<U>&) {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct EventState {
     int hookId = 0;
     int mode = TColEvent::MODE_UPDATE;
@@ -70,7 +91,7 @@ struct EventState {
     // Every entry was logged under the present mode: changing it replays the log
     // first. While the log is not empty it counts once in colEventUnsettled, so
     // that a table about to let an object go replays it while the object lives.
-    std::vector<LoggedContact> log;   // storage kept across flushes
+    std::vector<LoggedContact, Unwritten<LoggedContact>> log;  // storage kept across flushes
     std::vector<TColEventPtr> spare;  // library-made events nobody held at a flush
     TColEventPtr current;
     // The most the storage above held since it was last trimmed, and the flushes
@@ -87,14 +108,14 @@ constexpr size_t kKeep = 64;
 
 /// Halves the room of v while its peak (at least its size) filled a quarter of it
 /// or less, keeping what it holds.
-template <class T>
-void Trim(std::vector<T>& v, size_t peak) {
+template <class Vector>
+void Trim(Vector& v, size_t peak) {
     size_t room = v.capacity();
     while (room > kKeep && peak * 4 <= room) room /= 2;
     if (room == v.capacity()) return;
-    std::vector<T> fresh;
+    Vector fresh;
     fresh.reserve(room);
-    for (T& item : v) fresh.push_back(std::move(item));
+    for (auto& item : v) fresh.push_back(std::move(item));
     v.swap(fresh);
 }
 
@@ -348,11 +369,20 @@ void StepContact(TMass* mass, Object* other, int kind, float x, float y, float f
     s.log.push_back({mass, other, x, y, force, kind});
 }
 
-void StepContacts(const StepContactRecord* list, size_t count) {
+StepContactRecord* StepContactsRoom(size_t count) {
     EventState& s = State();
-    if (s.mode == TColEvent::MODE_DISCARD || count == 0) return;
+    if (s.mode == TColEvent::MODE_DISCARD || count == 0) return nullptr;
     if (s.log.empty()) ++colEventUnsettled;
-    s.log.insert(s.log.end(), list, list + count);
+    const size_t at = s.log.size();
+    // Grown by doubling: a step's many contacts come after its few, and room for
+    // exactly them would have to grow again at the next step.
+    if (at + count > s.log.capacity()) s.log.reserve(std::max(at + count, 2 * s.log.capacity()));
+    s.log.resize(at + count);
+    return &s.log[at];
+}
+
+void StepContacts(const StepContactRecord* list, size_t count) {
+    if (StepContactRecord* into = StepContactsRoom(count)) std::copy(list, list + count, into);
 }
 
 int ColEventMode() {

@@ -50,6 +50,10 @@ struct StepContactRecord {
     int kind;
 };
 void StepContacts(const StepContactRecord* list, size_t count);
+/// StepContacts without the copy: room for count contacts at the end of the log, to
+/// be filled before the next call into the events. Null (nothing to fill) when the
+/// mode discards contacts or count is 0.
+StepContactRecord* StepContactsRoom(size_t count);
 /// How contacts of a pair merge into its event (TColEvent::MODE_...).
 int ColEventMode();
 

@@ -146,7 +146,9 @@ struct Band {
     std::vector<float> force, x, y;
     std::vector<float> rs;  // the sum of the pair's radii (fixed through the step)
     std::vector<int> near;  // scratch of a sweep: the pairs of a run that may touch
-    std::vector<StepContactRecord> touched;  // at the end of the step: the pairs that touched
+    // At the end of the step: how many of its pairs touched, and where their events go.
+    int hits = 0;
+    StepContactRecord* into = nullptr;
     // Scratch of the search: pairs in found order, (first << 32 | second), and their
     // colours.
     std::vector<uint64_t> found;
@@ -1489,13 +1491,14 @@ void BoxAndZones(TPhysics& w, Batch& s) {
 }
 
 /// The events of the pairs that touched, band by band and colour by colour: each
-/// band's gathered side by side, then raised in that order on the calling thread,
-/// the mass of the lower slot first.
+/// band's counted side by side, then given their places at the end of the events'
+/// log in that order and written there side by side, the mass of the lower slot
+/// first.
 void RaisePairEvents(Batch& s) {
     Pairs& p = s.pairs;
+    // The pairs that touched, listed branch-free.
     s.pool.For(p.count, [&](int k) {
         Band& band = p.bands[k];
-        // The pairs that touched, listed branch-free, then looked up.
         int* hit = band.near.data();
         int hits = 0;
         for (int c = 0; c <= kColours; ++c) {
@@ -1504,20 +1507,28 @@ void RaisePairEvents(Batch& s) {
                 hits += band.force[i] != 0.0f;
             }
         }
-        band.touched.resize(static_cast<size_t>(hits));
-        for (int h = 0; h < hits; ++h) {
-            const int i = hit[h];
+        band.hits = hits;
+    });
+    size_t total = 0;
+    for (int k = 0; k < p.count; ++k) total += static_cast<size_t>(p.bands[k].hits);
+    StepContactRecord* into = StepContactsRoom(total);
+    if (!into) return;
+    for (int k = 0; k < p.count; ++k) {
+        p.bands[k].into = into;
+        into += p.bands[k].hits;
+    }
+    s.pool.For(p.count, [&](int k) {
+        const Band& band = p.bands[k];
+        for (int h = 0; h < band.hits; ++h) {
+            const int i = band.near[h];
             const int a = band.a[i], b = band.b[i];
             // The lower slot first, chosen without a branch (either is as likely).
             const int swap = -static_cast<int>(s.sorted[a] > s.sorted[b]);
             const int lo = a ^ ((a ^ b) & swap), hi = b ^ ((a ^ b) & swap);
-            band.touched[h] = {s.sobj[lo], s.sobj[hi],    band.x[i],
-                               band.y[i],  band.force[i], TColEvent::MASS_MASS};
+            band.into[h] = {s.sobj[lo], s.sobj[hi],    band.x[i],
+                            band.y[i],  band.force[i], TColEvent::MASS_MASS};
         }
     });
-    for (int k = 0; k < p.count; ++k) {
-        StepContacts(p.bands[k].touched.data(), p.bands[k].touched.size());
-    }
 }
 
 /// Each mass's motion back to it, and every active mass registered in the cell of
