@@ -1283,7 +1283,8 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
         v->resize(static_cast<size_t>(total) + 4);
         std::fill(v->end() - 4, v->end(), 0);
     }
-    band.force.assign(static_cast<size_t>(total) + 4, 0.0f);
+    band.force.resize(static_cast<size_t>(total) + 4);  // grown by doubling, unlike assign
+    std::fill(band.force.begin(), band.force.end(), 0.0f);
     band.x.resize(static_cast<size_t>(total) + 4);
     band.y.resize(static_cast<size_t>(total) + 4);
     band.rs.resize(static_cast<size_t>(total) + 4);
@@ -1372,10 +1373,11 @@ void FindPairs(Batch& s) {
     s.rank.resize(static_cast<size_t>(n));
     s.sp.resize(static_cast<size_t>(n));
     s.sobj.resize(static_cast<size_t>(n));
-    s.sx.assign(static_cast<size_t>(meeting) + 4, NAN);
-    s.sy.assign(static_cast<size_t>(meeting) + 4, NAN);
-    s.sr.assign(static_cast<size_t>(meeting) + 4, 0.0f);
-    s.sg.assign(static_cast<size_t>(meeting) + 4, 0.0f);
+    for (auto* v : {&s.sx, &s.sy, &s.sr, &s.sg}) v->resize(static_cast<size_t>(meeting) + 4);
+    for (int e = meeting; e < meeting + 4; ++e) {
+        s.sx[e] = s.sy[e] = NAN;
+        s.sr[e] = s.sg[e] = 0.0f;
+    }
     s.sf.resize(static_cast<size_t>(meeting));
     {
         std::vector<int>& next = s.tmp;
@@ -1541,13 +1543,15 @@ void WriteBack(TPhysics& w, Batch& s) {
     const GridCell* first = &w.shiftgrid[0][0];
     s.cellNow.resize(static_cast<size_t>(s.n));
     s.entry.resize(static_cast<size_t>(s.n));
+    // The cells, by slot, found in the step's order: the points are read in turn and
+    // the cells written apart (a store does not wait).
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
-        for (int j = begin; j < end; ++j) {
-            s.cellNow[j] = nullptr;
-            if (!s.obj[j]) continue;
-            const Point& h = s.sp[s.rank[j]];
-            s.cellNow[j] = &w.shiftgrid[GridCoord(h.posX, w.ratiox, w.gridsize)]
-                                       [GridCoord(h.posY, w.ratioy, w.gridsize)];
+        for (int e = begin; e < end; ++e) {
+            const Point& h = s.sp[e];
+            s.cellNow[s.sorted[e]] = s.sobj[e]
+                                         ? &w.shiftgrid[GridCoord(h.posX, w.ratiox, w.gridsize)]
+                                                       [GridCoord(h.posY, w.ratioy, w.gridsize)]
+                                         : nullptr;
         }
     });
     // The places, cell by cell in slot order: each thread takes the cells of a run of
