@@ -125,6 +125,7 @@ struct Constraints {
     // The colouring, kept while the constraints join the same slots in the same order.
     std::vector<uint64_t> key;  // (a, b) by table order
     std::vector<int> order;     // table order -> colour order
+    bool dense = false;         // no empty table slots: key j is table slot j's
 };
 
 /// Bands a step's pairs are cut into, of about as many masses each: enough that
@@ -172,8 +173,7 @@ struct Batch {
     Constraints cons;
     std::vector<uint64_t> key;      // this step's constraints, as read
     std::vector<uint64_t> seenKey;  // by table slot: the key it had last step
-    std::vector<float> massWas;     // the masses' masses and frozen states the
-    std::vector<int> frozenWas;     // constraints were laid out with
+    bool propsSame = false;         // the masses' masses and frozen states as last step
     std::vector<float> rest, stiff;
     Pairs pairs;
     // The step's order of the masses (those that meet others cell after cell, then
@@ -960,14 +960,18 @@ void Pack(const TPhysics& w, Batch& s) {
     s.cellWas.resize(static_cast<size_t>(n));
     s.entryWas.resize(static_cast<size_t>(n));
     s.gridWas.resize(static_cast<size_t>(n));
-    s.pt.resize(static_cast<size_t>(n));
     s.obj.resize(static_cast<size_t>(n));
     s.mass.resize(static_cast<size_t>(n));
     s.radius.resize(static_cast<size_t>(n));
     s.friction.resize(static_cast<size_t>(n));
     s.group.resize(static_cast<size_t>(n));
     s.frozen.resize(static_cast<size_t>(n));
+    // Whether a constraint's shares may have changed since last step: the step's own
+    // copies still hold last step's numbers.
+    std::atomic<bool> propsSame{static_cast<int>(s.pt.size()) == n};
+    s.pt.resize(static_cast<size_t>(n));
     ForRanges(s.pool, n, 16, [&](int begin, int end) {
+        bool same = true;
         for (int j = begin; j < end; ++j) {
             if (j + kAheadObject < end) PrefetchObject(masses.items[j + kAheadObject].get());
             TMass* m = masses.items[j].get();
@@ -976,11 +980,13 @@ void Pack(const TPhysics& w, Batch& s) {
             if (!m) {
                 s.pt[j] = {0, 0, 0, 0, 0, 0, 0, 1};
                 s.group[j] = 0.0f;
+                same = same && s.frozen[j] == 1;
                 s.frozen[j] = 1;
                 continue;
             }
             s.pt[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
                        m->mass, m->radius, m->friction, m->frozen ? 1.0f : 0.0f};
+            same = same && s.mass[j] == m->mass && s.frozen[j] == m->frozen;
             s.mass[j] = m->mass;
             s.radius[j] = m->radius;
             s.friction[j] = m->friction;
@@ -993,7 +999,9 @@ void Pack(const TPhysics& w, Batch& s) {
             }
             s.gridWas[j] = {m->gridx, m->gridy};
         }
+        if (!same) propsSame.store(false, std::memory_order_relaxed);
     });
+    s.propsSame = propsSame.load();
 }
 
 /// Shares of a correction between the two sides of a pair, as the exact step splits
@@ -1071,9 +1079,43 @@ void ColourConstraints(Batch& s, const std::vector<uint64_t>& key) {
     for (int i = 0; i < m; ++i) c.order[i] = next[blockOrder[i / kBlock] * K + colour[i]]++;
 }
 
+/// Where the constraints are laid out as last step and join the same masses, reads
+/// their rest lengths and stiffnesses straight into their places; false (and nothing
+/// to rely on) otherwise.
+bool ReadConstraintsInPlace(Batch& s) {
+    Constraints& c = s.cons;
+    const int count = constraints.count;
+    if (!s.propsSame || !c.dense || count != static_cast<int>(c.key.size()) ||
+        c.groupStart.empty()) {
+        return false;
+    }
+    std::atomic<bool> held{true};
+    ForRanges(s.pool, count, 16, [&](int begin, int end) {
+        const auto& items = constraints.items;
+        for (int j = begin; j < end; ++j) {
+            if (j + kAheadObject < end) PrefetchObject(items[j + kAheadObject].get());
+            const TConstraint* con = items[j].get();
+            const uint64_t key = c.key[j];
+            if (!con || !con->m[0] || !con->m[1] || s.obj[key >> 32] != con->m[0].get() ||
+                s.obj[key & 0xffffffffu] != con->m[1].get()) {
+                held.store(false, std::memory_order_relaxed);
+                break;
+            }
+            const int at = c.order[j];
+            c.rest[at] = con->restLength;
+            c.stiff[at] = con->stiffness;
+        }
+    });
+    if (!held.load()) return false;
+    c.a = c.slotA;
+    c.b = c.slotB;
+    return true;
+}
+
 /// Copies the active constraints in colour order; false when one joins a mass the
 /// table does not hold.
 bool PackConstraints(Batch& s) {
+    if (ReadConstraintsInPlace(s)) return true;
     Constraints& c = s.cons;
     // Read by all parts into the table's order, empty slots marked, then closed up.
     constexpr uint64_t kEmpty = ~0ull;
@@ -1135,9 +1177,8 @@ bool PackConstraints(Batch& s) {
         ColourConstraints(s, key);
         c.key.swap(key);
     }
-    same = same && s.mass == s.massWas && s.frozen == s.frozenWas;
-    s.massWas = s.mass;
-    s.frozenWas = s.frozen;
+    same = same && s.propsSame;
+    c.dense = m == count;
     for (auto* v : {&c.a, &c.b, &c.slotA, &c.slotB}) v->resize(static_cast<size_t>(m));
     for (auto* v : {&c.rest, &c.stiff, &c.wA, &c.wB}) v->resize(static_cast<size_t>(m));
     ForRanges(s.pool, m, 16, [&](int begin, int end) {

@@ -348,6 +348,55 @@ TEST(BatchedSolver, StepsAWorldWithoutConstraintsOrMasses) {
     }
 }
 
+// The step keeps the constraints' layout from step to step and reads only their
+// numbers while nothing else changed: what a caller changes between steps still
+// counts at the next one. Two masses 20 apart, joined at rest; each change asks for
+// 40, which one relaxation gives.
+TEST(BatchedSolver, ChangesBetweenStepsCountAtTheNext) {
+    Start();
+    using Change = std::function<void(TBody&, const TMassPtr&, const TMassPtr&, TConstraint&)>;
+    struct Case {
+        const char* change;
+        Change apply;
+        float movedA, movedB;  // along x in the next step
+    };
+    const Case cases[] = {
+        {"rest length", [](TBody&, const TMassPtr&, const TMassPtr&, TConstraint&) {}, -10, 10},
+        {"stiffness",
+         [](TBody&, const TMassPtr&, const TMassPtr&, TConstraint& c) { c.stiffness = 0.5f; }, -5,
+         5},
+        {"a mass", [](TBody&, const TMassPtr& a, const TMassPtr&, TConstraint&) { a->mass = 3; },
+         -5, 15},
+        {"a frozen mass",
+         [](TBody&, const TMassPtr& a, const TMassPtr&, TConstraint&) { a->Freeze(); }, 0, 20},
+        {"another constraint in its place",
+         [](TBody& body, const TMassPtr& a, const TMassPtr& b, TConstraint& c) {
+             c.Free(body);
+             TConstraint::Create(a, b, 40, 0.25f)->Assign(body);
+         },
+         -2.5f, 2.5f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        TPhysics::Create(400, 400, 0, 0, 1);
+        TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+        TBody body;
+        TMassPtr a = TMass::Create(100, 100, 1, 1, 0.5f, -1);
+        TMassPtr b = TMass::Create(120, 100, 1, 1, 0.5f, -1);
+        TConstraintPtr c = TConstraint::Create(a, b, 20, 1);
+        c->Assign(body);
+        for (int s = 0; s < 3; ++s) TPhysics::Update();  // at rest, the layout kept
+        ASSERT_EQ(a->posX, 100);
+        c->restLength = 40;
+        k.apply(body, a, b, *c);
+        TPhysics::Update();
+        EXPECT_NEAR(a->posX, 100 + k.movedA, 1e-3);
+        EXPECT_NEAR(b->posX, 120 + k.movedB, 1e-3);
+        body.Clear();
+        TPhysics::Free();
+    }
+}
+
 TEST(BatchedSolver, SettingsBelongToTheWorld) {
     Start();
     EXPECT_EQ(TPhysics::GetSolver(), TPhysics::SOLVER_EXACT);  // no world
