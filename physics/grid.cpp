@@ -10,6 +10,7 @@ namespace sm {
 namespace detail {
 
 int gridForeign = 0;
+uint64_t gridEdits = 0;
 
 namespace {
 

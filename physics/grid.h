@@ -58,6 +58,10 @@ inline TMass** CellWho(const GridCell& cell) {
 
 /// Entries of masses the active-mass table does not hold, in every world's cells.
 extern int gridForeign;
+/// Counts the changes to masses' registrations (gridlink, gridSlot, gridWorld, gridx,
+/// gridy) made by anything but the batched step, which keeps its own record of the
+/// registrations it made while this does not move.
+extern uint64_t gridEdits;
 
 /// Room for one more entry at the end of a cell, and fewer lanes to test: holes are
 /// squeezed out once they fill a block and a quarter of the cell; otherwise the
@@ -128,6 +132,7 @@ inline void CellShift(GridCell& cell, int from, int to) {
         step.packedEntry[slot] = to;
     } else if (m) {
         m->gridSlot = to;
+        ++gridEdits;
     }
 }
 

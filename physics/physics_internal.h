@@ -66,6 +66,7 @@ inline bool TableHolds(const TMass& m) {
 /// forgotten: that world's cells may be gone.
 inline void GridForget(TMass& m, const TPhysics* live) {
     if (!m.gridlink) return;
+    ++gridEdits;
     if (live && m.gridWorld == live->generation) CellRemove(*m.gridlink, m.gridSlot);
     m.gridlink = nullptr;
     m.gridSlot = -1;
@@ -77,6 +78,7 @@ inline void GridRegister(TMass& m, TPhysics& w, int slot) {
     const int gx = GridCoord(m.posX, w.ratiox, w.gridsize);
     const int gy = GridCoord(m.posY, w.ratioy, w.gridsize);
     GridCell& cell = w.shiftgrid[gx][gy];
+    ++gridEdits;
     m.gridx = gx;
     m.gridy = gy;
     // Staying in the cell, near its end: the entries after it slide down instead.

@@ -40,7 +40,6 @@
 #include "step_batched.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -188,10 +187,11 @@ struct Batch {
     std::vector<uint8_t> sf;           // frozen
     std::vector<uint64_t> colourUsed;  // per entry: colours taken
     // The write-back's registrations, by slot: the cell a mass was in and the one it
-    // goes to, and its place there.
+    // goes to, and its place there. Those it made are kept for the next step, good
+    // while no registration has changed since (gridEdits) in the same world.
     std::vector<GridCell*> cellWas, cellNow;
     std::vector<int> entryWas, entry;
-    std::vector<std::array<int, 2>> gridWas;  // the masses' grid column and row
+    uint64_t editsSeen = ~0ull, worldSeen = ~0ull;
     std::vector<int> colourOf, tmp;
 };
 
@@ -955,11 +955,13 @@ void Pack(const TPhysics& w, Batch& s) {
     const int n = s.n = masses.count;
     const GridCell* first = &w.shiftgrid[0][0];
     const GridCell* last = first + MAX_GRID * MAX_GRID;
-    // Where each mass is registered, read now for the write-back: nothing but the
-    // step touches a registration during it.
+    // Where each mass is registered, for the write-back (nothing but the step touches
+    // a registration during it): as the last write-back left it where that still
+    // holds and the slot holds the same mass, read from the mass otherwise.
+    const bool kept = gridEdits == s.editsSeen && w.generation == s.worldSeen &&
+                      static_cast<int>(s.obj.size()) == n;
     s.cellWas.resize(static_cast<size_t>(n));
     s.entryWas.resize(static_cast<size_t>(n));
-    s.gridWas.resize(static_cast<size_t>(n));
     s.obj.resize(static_cast<size_t>(n));
     s.mass.resize(static_cast<size_t>(n));
     s.radius.resize(static_cast<size_t>(n));
@@ -975,8 +977,9 @@ void Pack(const TPhysics& w, Batch& s) {
         for (int j = begin; j < end; ++j) {
             if (j + kAheadObject < end) PrefetchObject(masses.items[j + kAheadObject].get());
             TMass* m = masses.items[j].get();
+            const bool known = kept && s.obj[j] == m;
             s.obj[j] = m;
-            s.cellWas[j] = nullptr;
+            if (!known) s.cellWas[j] = nullptr;
             if (!m) {
                 s.pt[j] = {0, 0, 0, 0, 0, 0, 0, 1};
                 s.group[j] = 0.0f;
@@ -992,12 +995,12 @@ void Pack(const TPhysics& w, Batch& s) {
             s.friction[j] = m->friction;
             s.group[j] = m->colGroup;
             s.frozen[j] = m->frozen;
+            if (known) continue;
             GridCell* was = m->gridlink;
             if (was && m->gridWorld == w.generation && was >= first && was < last) {
                 s.cellWas[j] = was;
                 s.entryWas[j] = m->gridSlot;
             }
-            s.gridWas[j] = {m->gridx, m->gridy};
         }
         if (!same) propsSame.store(false, std::memory_order_relaxed);
     });
@@ -1624,20 +1627,27 @@ void WriteBack(TPhysics& w, Batch& s) {
             const Point& h = s.sp[s.rank[j]];
             TMass* m = s.obj[j];
             CopyMotion(h, *m);
-            const int at = static_cast<int>(cell - first);  // the cell's column and row
-            if (s.gridWas[j][0] != at / MAX_GRID) m->gridx = at / MAX_GRID;
-            if (s.gridWas[j][1] != at % MAX_GRID) m->gridy = at % MAX_GRID;
             CellStore(*cell, e, h.posX, h.posY, s.radius[j], s.group[j]);
             // Stored whether or not they changed: reading them first would wait on
             // lines that a store does not.
             CellWho(*cell)[e] = m;
             CellSlots(*cell)[e] = j;
             if (cell == s.cellWas[j] && e == s.entryWas[j]) continue;
+            if (cell != s.cellWas[j]) {  // the cell's column and row
+                const int at = static_cast<int>(cell - first);
+                m->gridx = at / MAX_GRID;
+                m->gridy = at % MAX_GRID;
+            }
             m->gridlink = cell;
             m->gridSlot = e;
             m->gridWorld = w.generation;
         }
     });
+    // Where the masses are registered now, for the next step.
+    s.cellWas.swap(s.cellNow);
+    s.entryWas.swap(s.entry);
+    s.editsSeen = gridEdits;
+    s.worldSeen = w.generation;
 }
 
 }  // namespace

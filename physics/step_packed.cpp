@@ -254,6 +254,7 @@ void PackedStore::Begin(const TPhysics& w) {
 
 void PackedStore::End(TPhysics& w) {
     step.packedEntry = nullptr;
+    ++gridEdits;
     const GridCell* first = &w.shiftgrid[0][0];
     for (int j = 0; j < n_; ++j) {
         TMass* m = obj_[j];

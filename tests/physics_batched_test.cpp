@@ -289,6 +289,35 @@ TEST(BatchedSolver, TakesTheExactOrderWhenCallerCodeMayRun) {
     }
 }
 
+/// Every active mass registered once, where it says, the cells listing their masses
+/// in slot order; with atPositions, in the cell of its position.
+void ExpectGridWhole(const std::vector<TMassPtr>& ms, bool atPositions) {
+    TPhysics& w = *currentWorld;
+    size_t entries = 0;
+    for (int x = 0; x < MAX_GRID; ++x) {
+        for (int y = 0; y < MAX_GRID; ++y) {
+            const GridCell& cell = w.shiftgrid[x][y];
+            entries += cell.Masses().size();
+            int last = -1;
+            for (int e = 0; e < cell.size; ++e) {
+                if (!detail::CellWho(cell)[e]) continue;
+                ASSERT_GT(detail::CellSlots(cell)[e], last);
+                last = detail::CellSlots(cell)[e];
+            }
+        }
+    }
+    EXPECT_EQ(entries, ms.size());
+    for (const TMassPtr& m : ms) {
+        ASSERT_TRUE(m->gridlink);
+        ASSERT_EQ(detail::CellWho(*m->gridlink)[m->gridSlot], m.get());
+        ASSERT_EQ(detail::CellSlots(*m->gridlink)[m->gridSlot], m->aIndex);
+        ASSERT_EQ(m->gridlink, &w.shiftgrid[m->gridx][m->gridy]);
+        if (!atPositions) continue;
+        ASSERT_EQ(m->gridx, detail::GridCoord(m->posX, w.ratiox, w.gridsize));
+        ASSERT_EQ(m->gridy, detail::GridCoord(m->posY, w.ratioy, w.gridsize));
+    }
+}
+
 TEST(BatchedSolver, LeavesEveryMassRegisteredInTheCellOfItsPosition) {
     // The exact step reads the cells it finds: a batched step must leave each mass
     // registered where it ends, once, the cells listing their masses in slot order
@@ -302,31 +331,68 @@ TEST(BatchedSolver, LeavesEveryMassRegisteredInTheCellOfItsPosition) {
         TPhysics::SetThreads(threads);
         for (int round = 0; round < 2; ++round) {
             for (int k = 0; k < 120; ++k) s.Step();
-            TPhysics& w = *currentWorld;
-            size_t entries = 0;
-            for (int x = 0; x < MAX_GRID; ++x) {
-                for (int y = 0; y < MAX_GRID; ++y) {
-                    const GridCell& cell = w.shiftgrid[x][y];
-                    entries += cell.Masses().size();
-                    int last = -1;
-                    for (int e = 0; e < cell.size; ++e) {
-                        if (!detail::CellWho(cell)[e]) continue;
-                        ASSERT_GT(detail::CellSlots(cell)[e], last);
-                        last = detail::CellSlots(cell)[e];
-                    }
-                }
-            }
-            EXPECT_EQ(entries, s.masses.size());
-            for (const TMassPtr& m : s.masses) {
-                ASSERT_EQ(detail::CellWho(*m->gridlink)[m->gridSlot], m.get());
-                ASSERT_EQ(detail::CellSlots(*m->gridlink)[m->gridSlot], m->aIndex);
-                ASSERT_EQ(m->gridlink, &w.shiftgrid[m->gridx][m->gridy]);
-                if (round == 1) continue;  // the exact step registers a mass before it moves on
-                ASSERT_EQ(m->gridx, detail::GridCoord(m->posX, w.ratiox, w.gridsize));
-                ASSERT_EQ(m->gridy, detail::GridCoord(m->posY, w.ratioy, w.gridsize));
-            }
+            // The exact step registers a mass before it moves on.
+            ExpectGridWhole(s.masses, round == 0);
             TPhysics::SetSolver(TPhysics::SOLVER_EXACT);  // the second round runs exact
         }
+        TPhysics::Free();
+    }
+}
+
+// The batched step keeps the registrations it made for the next step: whatever
+// changes one in between must not leave the grid with stale entries.
+TEST(BatchedSolver, KeepsTheGridWholeWhenRegistrationsChangeBetweenSteps) {
+    Start();
+    using Scene = std::unique_ptr<scenes::SoftRings>;
+    struct Case {
+        const char* change;
+        std::function<void(Scene&, std::vector<TMassPtr>&)> apply;
+    };
+    const Case cases[] = {
+        {"masses off the grid and back",
+         [](Scene& s, std::vector<TMassPtr>&) {
+             for (size_t k = 0; k < s->masses.size(); k += 7) {
+                 s->masses[k]->RemoveFromGrid();
+                 s->masses[k]->AddToGrid();
+             }
+         }},
+        {"an exact step",
+         [](Scene& s, std::vector<TMassPtr>&) {
+             s->masses[0]->Position(10, 10);  // into a cell nobody was in
+             TPhysics::SetSolver(TPhysics::SOLVER_EXACT);
+             s->Step();
+             TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+         }},
+        {"a mass gone, another in its slot",
+         [](Scene& s, std::vector<TMassPtr>& ms) {
+             TMassPtr gone = TMass::Create(60, 40, 1, 5, 0.5f, -1);
+             gone->AddRef();
+             s->Step();
+             gone->SubRef();
+             TMassPtr come = TMass::Create(90, 40, 1, 5, 0.5f, -1);
+             come->AddRef();
+             ms.push_back(come);
+         }},
+        {"a new world",
+         [](Scene& s, std::vector<TMassPtr>& ms) {
+             ms.clear();
+             s.reset();
+             s = std::make_unique<scenes::SoftRings>(20, true);
+             ms = s->masses;
+             TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        Scene s = std::make_unique<scenes::SoftRings>(20, true);
+        std::vector<TMassPtr> ms = s->masses;
+        TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+        for (int step = 0; step < 150; ++step) s->Step();
+        k.apply(s, ms);
+        for (int step = 0; step < 3; ++step) s->Step();
+        ExpectGridWhole(ms, true);
+        ms.clear();
+        s.reset();
         TPhysics::Free();
     }
 }
