@@ -996,10 +996,12 @@ void Pack(const TPhysics& w, Batch& s) {
             s.group[j] = m->colGroup;
             s.frozen[j] = m->frozen;
             if (known) continue;
+            // The cell is emptied by the write-back; no place in it counts as kept (the
+            // entry may name the mass under another slot).
             GridCell* was = m->gridlink;
             if (was && m->gridWorld == w.generation && was >= first && was < last) {
                 s.cellWas[j] = was;
-                s.entryWas[j] = m->gridSlot;
+                s.entryWas[j] = -1;
             }
         }
         if (!same) propsSame.store(false, std::memory_order_relaxed);
@@ -1628,11 +1630,11 @@ void WriteBack(TPhysics& w, Batch& s) {
             TMass* m = s.obj[j];
             CopyMotion(h, *m);
             CellStore(*cell, e, h.posX, h.posY, s.radius[j], s.group[j]);
-            // Stored whether or not they changed: reading them first would wait on
-            // lines that a store does not.
+            // The same mass in the same slot keeping its place (as the last write-back
+            // left it, nothing changed since): the entry already names it.
+            if (cell == s.cellWas[j] && e == s.entryWas[j]) continue;
             CellWho(*cell)[e] = m;
             CellSlots(*cell)[e] = j;
-            if (cell == s.cellWas[j] && e == s.entryWas[j]) continue;
             if (cell != s.cellWas[j]) {  // the cell's column and row
                 const int at = static_cast<int>(cell - first);
                 m->gridx = at / MAX_GRID;
