@@ -20,8 +20,10 @@ public:
     float friction = 0;
     int frozen = 0;
     int aIndex = -1;
-    /// Grid registration: the cell (null when unregistered), the entry in it, and
-    /// the world the registration belongs to.
+    /// Grid registration: the cell (null when unregistered), the entry in it, the
+    /// world the registration belongs to, and the cell's column and row. The
+    /// library's own: they change through AddToGrid, RemoveFromGrid and the step
+    /// only (the batched step keeps what it registered from one step to the next).
     GridCell* gridlink = nullptr;
     int gridSlot = -1;
     uint64_t gridWorld = 0;
