@@ -199,6 +199,8 @@ struct Batch {
 /// how many fetches are in flight, not by the work per object.
 constexpr int kAhead = 8;
 constexpr int kAheadObject = 48;
+/// The same for a walk that reads a table of the step's own out of order.
+constexpr int kAheadScattered = 16;
 
 inline void Prefetch(const void* p) {
     __builtin_prefetch(p);
@@ -1437,6 +1439,7 @@ void FindPairs(Batch& s) {
     }
     ForRanges(s.pool, n, 16, [&](int begin, int end) {
         for (int e = begin; e < end; ++e) {
+            if (e + kAheadScattered < end) Prefetch(&s.pt[s.sorted[e + kAheadScattered]]);
             const int j = s.sorted[e];
             s.sp[e] = s.pt[j];
             s.sobj[e] = s.obj[j];
@@ -1623,6 +1626,7 @@ void WriteBack(TPhysics& w, Batch& s) {
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             if (j + kAheadObject < end) PrefetchObject(s.obj[j + kAheadObject]);
+            if (j + kAheadScattered < end) Prefetch(&s.sp[s.rank[j + kAheadScattered]]);
             GridCell* cell = s.cellNow[j];
             if (!cell) continue;
             const int e = s.entry[j];
