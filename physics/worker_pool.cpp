@@ -45,25 +45,29 @@ void WorkerPool::Stop() {
 
 void WorkerPool::Resize(int n) {
     if (n < 1) n = 1;
+    if (n > kMostThreads) n = kMostThreads;
     if (n == size_) return;
     Stop();
     size_ = n;
     // A worker takes the epoch as it is now, not when it starts: a job published in
     // between is then one it has not seen.
     const unsigned seen = epoch_.load();
-    for (int k = 1; k < n; ++k) threads_.emplace_back([this, seen] { Work(seen); });
+    for (int k = 1; k < n; ++k) threads_.emplace_back([this, seen, k] { Work(seen, k); });
 }
 
-void WorkerPool::Take() {
-    for (;;) {
-        const int k = next_.fetch_add(1);
-        if (k >= pieces_) return;
-        (*job_)(k);
-        done_.fetch_add(1, std::memory_order_release);
+void WorkerPool::Take(int self) {
+    for (int i = 0; i < size_; ++i) {
+        Run& run = runs_[(self + i) % size_];
+        for (;;) {
+            const int k = run.next.fetch_add(1);
+            if (k >= run.end) break;
+            (*job_)(k);
+            done_.fetch_add(1, std::memory_order_release);
+        }
     }
 }
 
-void WorkerPool::Work(unsigned seen) {
+void WorkerPool::Work(unsigned seen, int self) {
     for (;;) {
         int spins = 0;
         while (epoch_.load(std::memory_order_acquire) == seen &&
@@ -79,7 +83,7 @@ void WorkerPool::Work(unsigned seen) {
         // Inside first, then open: the caller closes first, then waits until nobody
         // is inside, so a worker either sees the job closed or is waited for.
         inside_.fetch_add(1);
-        if (open_.load()) Take();
+        if (open_.load()) Take(self);
         inside_.fetch_sub(1);
     }
 }
@@ -90,8 +94,12 @@ void WorkerPool::For(int pieces, const std::function<void(int)>& piece) {
         return;
     }
     job_ = &piece;
-    pieces_ = pieces;
-    next_.store(0);
+    for (int t = 0; t < size_; ++t) {
+        int begin, end;
+        Share(pieces, t, size_, 1, begin, end);
+        runs_[t].next.store(begin);
+        runs_[t].end = end;
+    }
     done_.store(0);
     open_.store(true);
     {
@@ -99,7 +107,7 @@ void WorkerPool::For(int pieces, const std::function<void(int)>& piece) {
         epoch_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
-    Take();
+    Take(0);
     int spins = 0;
     while (done_.load(std::memory_order_acquire) != pieces) Relax(spins);
     open_.store(false);

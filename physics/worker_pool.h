@@ -7,6 +7,10 @@
 // On a loaded machine a worker may not get a core for a while: a job never waits
 // for a worker that has not joined it. Pieces are taken one at a time, and the
 // caller returns once every piece is done and no worker is still inside the job.
+//
+// Each thread first takes the pieces of its own share of the job (thread t of T
+// the t-th run of pieces), then what is left of the others': from job to job a
+// thread mostly works on the same items, which stay in its caches.
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -39,16 +43,23 @@ public:
     static void Share(int n, int p, int pieces, int align, int& begin, int& end);
 
 private:
-    void Work(unsigned seen);
-    void Take();
+    void Work(unsigned seen, int self);
+    void Take(int self);
     void Stop();
+
+    /// One thread's run of a job's pieces: the next to take, and the end.
+    struct alignas(64) Run {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
+    static constexpr int kMostThreads = 64;
 
     int size_ = 1;
     std::vector<std::thread> threads_;
     // The job: published by bumping the epoch, open while pieces may be taken.
     const std::function<void(int)>* job_ = nullptr;
-    int pieces_ = 0;
-    std::atomic<int> next_{0}, done_{0}, inside_{0};
+    Run runs_[kMostThreads];
+    std::atomic<int> done_{0}, inside_{0};
     std::atomic<bool> open_{false};
     std::atomic<unsigned> epoch_{0};
     std::atomic<bool> quit_{false};

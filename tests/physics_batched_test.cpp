@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "sprymesh.h"
 #include "state_hash.h"
 #include "step_batched.h"
+#include "worker_pool.h"
 
 namespace sm::testing {
 namespace {
@@ -460,6 +462,25 @@ TEST(BatchedSolver, ChangesBetweenStepsCountAtTheNext) {
         EXPECT_NEAR(b->posX, 120 + k.movedB, 1e-3);
         body.Clear();
         TPhysics::Free();
+    }
+}
+
+// Each thread takes its own run of a job's pieces first, then what is left of the
+// others': every piece still runs once, whatever the threads and the pieces.
+TEST(BatchedSolver, WorkerPoolRunsEveryPieceOnce) {
+    detail::WorkerPool pool;
+    for (int threads : {1, 2, 3, 5}) {
+        pool.Resize(threads);
+        for (int pieces : {0, 1, 2, 3, 7, 64, 1000}) {
+            for (int round = 0; round < 50; ++round) {
+                std::vector<std::atomic<int>> runs(static_cast<size_t>(pieces));
+                pool.For(pieces, [&](int k) { runs[static_cast<size_t>(k)].fetch_add(1); });
+                for (int k = 0; k < pieces; ++k) {
+                    ASSERT_EQ(runs[static_cast<size_t>(k)].load(), 1)
+                        << threads << " threads, piece " << k << " of " << pieces;
+                }
+            }
+        }
     }
 }
 
