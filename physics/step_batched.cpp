@@ -167,8 +167,7 @@ struct Batch {
     int n = 0;
     std::vector<Point> pt;
     std::vector<TMass*> obj;
-    std::vector<float> mass, radius, friction, group;
-    std::vector<int> frozen;
+    std::vector<float> group;  // by slot (the rest of a mass's numbers are in pt)
     Constraints cons;
     std::vector<uint64_t> key;      // this step's constraints, as read
     std::vector<uint64_t> seenKey;  // by table slot: the key it had last step
@@ -305,6 +304,33 @@ inline void SolvePair(Point* pt, Band& band, int i, const Pairs& p) {
 }
 
 #if defined(SPRYMESH_BATCHED_SSE)
+/// Closing up four lanes by a mask of those kept: for each mask, the kept lanes in
+/// order, then the others (so every lane written is one of the four), as indices of
+/// a lane permute; each lane's count of kept lanes before it; and their number.
+struct CloseUp4 {
+    alignas(16) int take[16][4];
+    alignas(16) int before[16][4];
+    int count[16];
+};
+
+constexpr CloseUp4 MakeCloseUp4() {
+    CloseUp4 t{};
+    for (int m = 0; m < 16; ++m) {
+        int n = 0;
+        for (int l = 0; l < 4; ++l) {
+            t.before[m][l] = n;
+            if (m >> l & 1) t.take[m][n++] = l;
+        }
+        t.count[m] = n;
+        for (int l = 0, k = n; l < 4; ++l) {
+            if (!(m >> l & 1)) t.take[m][k++] = l;
+        }
+    }
+    return t;
+}
+
+constexpr CloseUp4 kCloseUp4 = MakeCloseUp4();
+
 /// Four points as lanes: x, y, old x, old y.
 struct Lanes {
     __m128 x, y, ox, oy;
@@ -671,33 +697,6 @@ SPRYMESH_AVX int SolvePairsRun8(Point* pt, Band& band, const int* near, int k, i
     return k;
 }
 
-/// Closing up four lanes by a mask of those kept: for each mask, the kept lanes in
-/// order, then the others (so every lane written is one of the four), as indices of
-/// a lane permute; each lane's count of kept lanes before it; and their number.
-struct CloseUp4 {
-    alignas(16) int take[16][4];
-    alignas(16) int before[16][4];
-    int count[16];
-};
-
-constexpr CloseUp4 MakeCloseUp4() {
-    CloseUp4 t{};
-    for (int m = 0; m < 16; ++m) {
-        int n = 0;
-        for (int l = 0; l < 4; ++l) {
-            t.before[m][l] = n;
-            if (m >> l & 1) t.take[m][n++] = l;
-        }
-        t.count[m] = n;
-        for (int l = 0, k = n; l < 4; ++l) {
-            if (!(m >> l & 1)) t.take[m][k++] = l;
-        }
-    }
-    return t;
-}
-
-constexpr CloseUp4 kCloseUp4 = MakeCloseUp4();
-
 /// The lane permute that closes up each 128-bit half over the lanes of `mask` (8 bits).
 SPRYMESH_AVX inline __m256i CloseUpBy(int mask) {
     const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[mask & 15]));
@@ -965,13 +964,9 @@ void Pack(const TPhysics& w, Batch& s) {
     s.cellWas.resize(static_cast<size_t>(n));
     s.entryWas.resize(static_cast<size_t>(n));
     s.obj.resize(static_cast<size_t>(n));
-    s.mass.resize(static_cast<size_t>(n));
-    s.radius.resize(static_cast<size_t>(n));
-    s.friction.resize(static_cast<size_t>(n));
     s.group.resize(static_cast<size_t>(n));
-    s.frozen.resize(static_cast<size_t>(n));
-    // Whether a constraint's shares may have changed since last step: the step's own
-    // copies still hold last step's numbers.
+    // Whether a constraint's shares may have changed since last step: the points still
+    // hold last step's masses and frozen states.
     std::atomic<bool> propsSame{static_cast<int>(s.pt.size()) == n};
     s.pt.resize(static_cast<size_t>(n));
     ForRanges(s.pool, n, 16, [&](int begin, int end) {
@@ -982,21 +977,17 @@ void Pack(const TPhysics& w, Batch& s) {
             const bool known = kept && s.obj[j] == m;
             s.obj[j] = m;
             if (!known) s.cellWas[j] = nullptr;
-            if (!m) {
-                s.pt[j] = {0, 0, 0, 0, 0, 0, 0, 1};
+            Point& q = s.pt[j];
+            if (!m) {  // an empty slot counts as frozen
+                same = same && q.frozen == 1.0f;
+                q = {0, 0, 0, 0, 0, 0, 0, 1};
                 s.group[j] = 0.0f;
-                same = same && s.frozen[j] == 1;
-                s.frozen[j] = 1;
                 continue;
             }
-            s.pt[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
-                       m->mass, m->radius, m->friction, m->frozen ? 1.0f : 0.0f};
-            same = same && s.mass[j] == m->mass && s.frozen[j] == m->frozen;
-            s.mass[j] = m->mass;
-            s.radius[j] = m->radius;
-            s.friction[j] = m->friction;
+            const float frozen = m->frozen ? 1.0f : 0.0f;
+            same = same && q.mass == m->mass && q.frozen == frozen;
+            q = {m->posX, m->posY, m->oldPosX, m->oldPosY, m->mass, m->radius, m->friction, frozen};
             s.group[j] = m->colGroup;
-            s.frozen[j] = m->frozen;
             if (known) continue;
             // The cell is emptied by the write-back; no place in it counts as kept (the
             // entry may name the mass under another slot).
@@ -1014,18 +1005,21 @@ void Pack(const TPhysics& w, Batch& s) {
 /// Shares of a correction between the two sides of a pair, as the exact step splits
 /// them: by the other side's mass, all of it to a free side facing a frozen one.
 inline void Shares(const Batch& s, int a, int b, float& wA, float& wB) {
-    if (s.frozen[a] && s.frozen[b]) {
+    const Point& A = s.pt[a];
+    const Point& B = s.pt[b];
+    const bool fa = A.frozen != 0.0f, fb = B.frozen != 0.0f;
+    if (fa && fb) {
         wA = wB = 0.0f;
-    } else if (s.frozen[b]) {
+    } else if (fb) {
         wA = 1.0f;
         wB = 0.0f;
-    } else if (s.frozen[a]) {
+    } else if (fa) {
         wA = 0.0f;
         wB = 1.0f;
     } else {
-        const float msum = s.mass[a] + s.mass[b];
-        wA = msum != 0.0f ? s.mass[b] / msum : 0.0f;
-        wB = msum != 0.0f ? s.mass[a] / msum : 0.0f;
+        const float msum = A.mass + B.mass;
+        wA = msum != 0.0f ? B.mass / msum : 0.0f;
+        wB = msum != 0.0f ? A.mass / msum : 0.0f;
     }
 }
 
@@ -1208,18 +1202,10 @@ bool PackConstraints(Batch& s) {
 
 /// Whether slot j takes part in mass-against-mass contacts at all.
 inline bool Meets(const Batch& s, int j) {
-    return s.obj[j] && s.group[j] != 0.0f && std::isfinite(s.radius[j]) &&
-           std::isfinite(s.mass[j]) && std::isfinite(s.pt[j].posX) && std::isfinite(s.pt[j].posY);
+    const Point& q = s.pt[j];
+    return s.obj[j] && s.group[j] != 0.0f && std::isfinite(q.radius) && std::isfinite(q.mass) &&
+           std::isfinite(q.posX) && std::isfinite(q.posY);
 }
-
-#if defined(SPRYMESH_BATCHED_SSE)
-/// For each mask of four lanes: the set lanes, packed to the front, and their count.
-alignas(16) constexpr int kPackLanes[16][4] = {
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
-    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
-    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
-constexpr int kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-#endif
 
 /// The pairs of one band: each mass meets the masses after it in its own cell and
 /// the next one (one run of entries: cells are in row order), and the three cells
@@ -1274,9 +1260,9 @@ void SearchBand(Batch& s, Band& band, int cols, int rows, float margin) {
                     // go (cand has room for four past the last).
                     const __m128i at = _mm_add_epi32(
                         _mm_set1_epi32(f),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(kPackLanes[mask])));
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[mask])));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(cand + held), at);
-                    held += kLaneCount[mask];
+                    held += kCloseUp4.count[mask];
                 }
 #endif
                 for (; f < to; ++f) {
@@ -1363,7 +1349,7 @@ void FindPairs(Batch& s) {
             s.meets[j] = Meets(s, j);
             if (!s.meets[j]) continue;
             ++r.meeting;
-            r.rmax = std::max(r.rmax, s.radius[j]);
+            r.rmax = std::max(r.rmax, s.pt[j].radius);
             r.minX = std::min(r.minX, s.pt[j].posX);
             r.maxX = std::max(r.maxX, s.pt[j].posX);
             r.minY = std::min(r.minY, s.pt[j].posY);
@@ -1446,9 +1432,9 @@ void FindPairs(Batch& s) {
             if (e < meeting) {
                 s.sx[e] = s.pt[j].posX;
                 s.sy[e] = s.pt[j].posY;
-                s.sr[e] = s.radius[j];
+                s.sr[e] = s.pt[j].radius;
                 s.sg[e] = s.group[j];
-                s.sf[e] = s.frozen[j] != 0;
+                s.sf[e] = s.pt[j].frozen != 0.0f;
             }
         }
     });
@@ -1532,9 +1518,9 @@ void BoxAndZones(TPhysics& w, Batch& s) {
         TMass* m = s.obj[j];
         if (!m) continue;
         Point& h = s.sp[s.rank[j]];
-        BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, s.radius[j], s.friction[j]};
+        BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
         KeepInBox<Recorded>(w, box, m);
-        if (s.frozen[j] || s.group[j] == 0.0f) continue;
+        if (h.frozen != 0.0f || s.group[j] == 0.0f) continue;
         CopyMotion(h, *m);
         CollideZones(*m);
         CopyMotion(*m, h);
@@ -1633,7 +1619,7 @@ void WriteBack(TPhysics& w, Batch& s) {
             const Point& h = s.sp[s.rank[j]];
             TMass* m = s.obj[j];
             CopyMotion(h, *m);
-            CellStore(*cell, e, h.posX, h.posY, s.radius[j], s.group[j]);
+            CellStore(*cell, e, h.posX, h.posY, h.radius, s.group[j]);
             // The same mass in the same slot keeping its place (as the last write-back
             // left it, nothing changed since): the entry already names it.
             if (cell == s.cellWas[j] && e == s.entryWas[j]) continue;
@@ -1683,7 +1669,7 @@ bool StepBatched(TPhysics& w) {
 
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
-            if (!s.frozen[j]) Integrate(w, s.pt[j]);  // empty slots count as frozen
+            if (s.pt[j].frozen == 0.0f) Integrate(w, s.pt[j]);  // empty slots count as frozen
         }
     });
     TColEvent::Flush();
