@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <random>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 namespace sm {
@@ -114,8 +114,8 @@ constexpr int kTempAttempts = 64;
 std::string RandomTag() {
     thread_local std::mt19937_64 gen([] {
         std::random_device rd;
-        const uint64_t t = static_cast<uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        const uint64_t t =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         return (uint64_t(rd()) << 32 ^ rd()) ^ t ^ (uint64_t(::getpid()) << 20);
     }());
     static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";

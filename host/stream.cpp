@@ -73,7 +73,6 @@ private:
     StreamPtr s_;
 };
 
-
 }  // namespace
 
 void StreamReadError() {

@@ -151,9 +151,9 @@ void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& 
         bool tooLarge = false;
         // An image that does not load leaves its slot empty; one past what the
         // file's pictures may hold together refuses the file.
-        Image img = detail::ReadImage(inside ? StreamSource(in.Ptr())
-                                             : StreamSource(ImagePath(imageBase, i)),
-                                      t, pixelsLeft, tooLarge);
+        Image img = detail::ReadImage(
+            inside ? StreamSource(in.Ptr()) : StreamSource(ImagePath(imageBase, i)), t, pixelsLeft,
+            tooLarge);
         if (tooLarge) Malformed("pictures too large");
         b.images.at[i] = std::make_unique<Image>(std::move(img));
     }

@@ -213,7 +213,8 @@ TEST(BatchedSolver, AMassTooLargeForContactsMeetsNoOtherInEitherStep) {
         {"batched, grid off", TPhysics::SOLVER_BATCHED, false, false},
     };
     for (const Way& way : ways) {
-        detail::stepPackFrom = way.packed ? detail::PackFrom{0, 0} : detail::PackFrom{1 << 30, 1 << 30};
+        detail::stepPackFrom =
+            way.packed ? detail::PackFrom{0, 0} : detail::PackFrom{1 << 30, 1 << 30};
         for (float radius : {1e30f, 3e38f, 0x1p61f}) {
             SCOPED_TRACE(std::string(way.name) + ", radius " + std::to_string(radius));
             const auto run = [&](bool huge) {

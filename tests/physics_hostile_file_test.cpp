@@ -69,7 +69,8 @@ std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height) {
         std::vector<uint8_t> typed(type, type + 4);
         typed.insert(typed.end(), data.begin(), data.end());
         png.insert(png.end(), typed.begin(), typed.end());
-        BigEndian(png, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+        BigEndian(png,
+                  static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
     };
     std::vector<uint8_t> ihdr;
     BigEndian(ihdr, width);
@@ -288,7 +289,8 @@ TEST_F(HostileFiles, AreRefusedWithTheirReasonOrLoadedAndLeaveNothingElseChanged
              b.resize(b.size() - 8);  // into the rig count
              WriteAll(At("cut.smb"), b);
          },
-         "cut.smb", "cut short at byte " + std::to_string(BodyOfPictures({pixel}, true).size() - 8)},
+         "cut.smb",
+         "cut short at byte " + std::to_string(BodyOfPictures({pixel}, true).size() - 8)},
         {"a zone cut short after its mask colour", true,
          [&] { WriteAll(At("cut.smz"), zoneCutAfterMask()); }, "cut.smz",
          "cut short at byte " + std::to_string(zoneCutAfterMask().size())},
@@ -301,23 +303,37 @@ TEST_F(HostileFiles, AreRefusedWithTheirReasonOrLoadedAndLeaveNothingElseChanged
          }},
 
         // What else a load can say.
-        {"no body file", false, [&] { WriteAll(At("text.smb"), {'h', 'e', 'l', 'l', 'o'}); },
+        {"no body file", false,
+         [&] {
+             WriteAll(At("text.smb"), {'h', 'e', 'l', 'l', 'o'});
+         },
          "text.smb", "not a body file"},
         {"a bad image count", false,
          [&] {
-             WriteAll(At("count.smb"),
-                      Bytes().Text("B112").Line("x").Int(0).Int(-1).Int(0).Int(-1).Byte(1).Int(-3).Done());
+             WriteAll(At("count.smb"), Bytes()
+                                           .Text("B112")
+                                           .Line("x")
+                                           .Int(0)
+                                           .Int(-1)
+                                           .Int(0)
+                                           .Int(-1)
+                                           .Byte(1)
+                                           .Int(-3)
+                                           .Done());
          },
          "count.smb", "bad image count"},
         {"a mass slot outside its count", false,
-         [&] {
-             WriteAll(At("slot.smb"), Bytes().Text("B112").Line("x").Int(1).Int(5).Done());
-         },
+         [&] { WriteAll(At("slot.smb"), Bytes().Text("B112").Line("x").Int(1).Int(5).Done()); },
          "slot.smb", "bad mass slot"},
-        {"no zone file", true, [&] { WriteAll(At("text.smz"), {'h', 'e', 'l', 'l', 'o'}); },
+        {"no zone file", true,
+         [&] {
+             WriteAll(At("text.smz"), {'h', 'e', 'l', 'l', 'o'});
+         },
          "text.smz", "not a zone file"},
         {"a negative vertex count", true,
-         [&] { WriteAll(At("verts.smz"), Bytes().Text("ZONE").Byte(112).Line("z").Int(-8).Done()); },
+         [&] {
+             WriteAll(At("verts.smz"), Bytes().Text("ZONE").Byte(112).Line("z").Int(-8).Done());
+         },
          "verts.smz", "bad vertex count"},
     };
 
@@ -343,7 +359,8 @@ TEST_F(HostileFiles, AreRefusedWithTheirReasonOrLoadedAndLeaveNothingElseChanged
         EXPECT_EQ(o.zone, nullptr);
         // The zone loader raises the read error for a file that is cut short or
         // malformed, and gives null for what is no zone file.
-        EXPECT_EQ(o.raised, c.zone && (c.why.rfind("cut short", 0) == 0 || c.why.rfind("bad", 0) == 0));
+        EXPECT_EQ(o.raised,
+                  c.zone && (c.why.rfind("cut short", 0) == 0 || c.why.rfind("bad", 0) == 0));
         // Nothing of a refused file is kept, and the host's settings are as they were.
         EXPECT_EQ(TAdvBody::CountAll(), bodies);
         EXPECT_EQ(TZone::CountActive(), zones);

@@ -134,12 +134,12 @@ TEST_F(Procedural, ANullObjectDoesNothingInEveryFunction) {
     std::vector<std::string> overloaded;
 #define SM_STATIC(W, C, Op)
 #define SM_STATIC_0(W, C, Op)
-#define SM_OBJECT(W, C, Op)                                                            \
-    ExpectNullObject<C>(                                                               \
-        #W #Op,                                                                        \
-        [](auto* c) -> decltype(&std::remove_pointer_t<decltype(c)>::Op) {             \
-            return &std::remove_pointer_t<decltype(c)>::Op;                            \
-        },                                                                             \
+#define SM_OBJECT(W, C, Op)                                                             \
+    ExpectNullObject<C>(                                                                \
+        #W #Op,                                                                         \
+        [](auto* c) -> decltype(&std::remove_pointer_t<decltype(c)>::Op) {              \
+            return &std::remove_pointer_t<decltype(c)>::Op;                             \
+        },                                                                              \
         [](auto&... a) -> decltype(auto) { return W##Op(std::shared_ptr<C>(), a...); }, \
         overloaded);
 #define SM_OBJECT_0(W, C, Op) SM_OBJECT(W, C, Op)
