@@ -222,7 +222,7 @@ TEST_F(HostileFiles, AreRefusedWithTheirReasonOrLoadedAndLeaveNothingElseChanged
         std::function<void()> make;  // the files, in dir
         std::string load;            // the name loaded
         std::string why;             // empty: it loads
-        std::function<void(const Outcome&)> check;
+        std::function<void(const Outcome&)> check = nullptr;  // more to check when it loads
     } cases[] = {
         // Not a regular file, named or beside.
         {"a FIFO as the body file", false, [&] { Fifo("pipe.smb"); }, "pipe.smb",
