@@ -219,9 +219,9 @@ TEST_F(HostileFiles, AreRefusedWithTheirReasonOrLoadedAndLeaveNothingElseChanged
     struct Case {
         const char* what;
         bool zone;
-        std::function<void()> make;  // the files, in dir
-        std::string load;            // the name loaded
-        std::string why;             // empty: it loads
+        std::function<void()> make;                           // the files, in dir
+        std::string load;                                     // the name loaded
+        std::string why;                                      // empty: it loads
         std::function<void(const Outcome&)> check = nullptr;  // more to check when it loads
     } cases[] = {
         // Not a regular file, named or beside.
