@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 namespace sm {
@@ -16,6 +19,25 @@ int FileKind(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return FILE_DIR;
     if (S_ISREG(st.st_mode)) return FILE_FILE;
     return FILE_NONE;
+}
+
+std::FILE* FileOpenRead(const std::string& path, bool* notRegular) {
+    if (notRegular) *notRegular = false;
+    if (path.empty()) return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (notRegular) *notRegular = true;
+        ::close(fd);
+        return nullptr;
+    }
+    // A regular file never blocks, but the flag has no business staying on.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
 }
 
 bool FileDelete(const std::string& path) {
@@ -39,15 +61,16 @@ bool CopyBytes(std::FILE* in, const Write& write) {
 }  // namespace
 
 bool FileCopy(const std::string& source, const std::string& destination) {
-    struct stat from, to;
-    if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return false;
+    std::FILE* in = FileOpenRead(source);
+    if (!in) return false;
     // Opening the destination truncates it: copying a file onto itself would
     // destroy it, and it already holds the right bytes.
-    if (::stat(destination.c_str(), &to) == 0 && from.st_dev == to.st_dev &&
-        from.st_ino == to.st_ino)
+    struct stat from, to;
+    if (::fstat(::fileno(in), &from) == 0 && ::stat(destination.c_str(), &to) == 0 &&
+        from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
+        std::fclose(in);
         return true;
-    std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in) return false;
+    }
     std::FILE* out = std::fopen(destination.c_str(), "wb");
     if (!out) {
         std::fclose(in);
@@ -81,6 +104,28 @@ constexpr int kMaxLinks = 40;
 std::string DirPart(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Names drawn for a temporary file before a save gives up: one taken by chance is
+// rare, dozens in a row mean something else is wrong.
+constexpr int kTempAttempts = 64;
+
+// Six characters of [0-9a-z], from a generator of this thread seeded once.
+std::string RandomTag() {
+    thread_local std::mt19937_64 gen([] {
+        std::random_device rd;
+        const uint64_t t =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        return (uint64_t(rd()) << 32 ^ rd()) ^ t ^ (uint64_t(::getpid()) << 20);
+    }());
+    static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    uint64_t bits = gen();
+    std::string tag(6, '0');
+    for (char& c : tag) {
+        c = kChars[bits % 36];
+        bits /= 36;
+    }
+    return tag;
 }
 
 // Syncs a file or folder to the disk; nothing to report when it cannot be.
@@ -134,18 +179,21 @@ void SafeSave::SetMode(unsigned mode) {
 
 StreamPtr SafeSave::Open() {
     if (!allowed_ || made_ || stream_) return nullptr;
-    temp_ = target_ + ".tmp";
-    // A leftover of an interrupted save (or a link planted there) goes; anything
-    // else at that name is not ours to remove.
-    struct stat st;
-    if (::lstat(temp_.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return nullptr;
-        if (::unlink(temp_.c_str()) != 0) return nullptr;
-    }
     const bool chosen = exists_ || modeSet_;
-    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          chosen ? 0600 : 0666);
-    if (fd < 0) return nullptr;
+    // A name nobody else holds, made here: O_EXCL fails on anything already there
+    // (a user's own file, a folder, a link planted in the way), and another name is
+    // drawn. Only the file made here is ever written, renamed or removed.
+    int fd = -1;
+    for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
+        temp_ = target_ + "." + RandomTag() + ".tmp";
+        fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    chosen ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        temp_.clear();
+        return nullptr;
+    }
     made_ = true;
     // Owner first: changing it may clear the set-id bits the mode then restores.
     if (exists_ && ::fchown(fd, uid_, gid_) != 0) {
@@ -200,14 +248,20 @@ void SafeSave::Abandon() {
 }
 
 bool FileBackup(const std::string& path) {
+    std::FILE* in = FileOpenRead(path);
+    if (!in) return false;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(::fileno(in), &st) != 0) {
+        std::fclose(in);
+        return false;
+    }
     SafeSave bak(path + ".bak");
     bak.SetMode(st.st_mode & 07777);
     StreamPtr out = bak.Open();
-    if (!out) return false;
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
     const bool ok = CopyBytes(in, [&out](const char* b, size_t n) { return out->Write(b, n); });
     std::fclose(in);
     return ok && bak.Commit();

@@ -1,5 +1,6 @@
 #pragma once
 /// File-system operations and path helpers.
+#include <cstdio>
 #include <string>
 
 #include "stream.h"
@@ -10,6 +11,12 @@ enum { FILE_NONE = 0, FILE_FILE = 1, FILE_DIR = 2 };
 
 /// 0 nothing there, 1 a file, 2 a directory.
 int FileKind(const std::string& path);
+/// Opens a regular file for reading, never waiting: the path is opened without
+/// blocking (a FIFO or a device would wait for a writer or for data) and the opened
+/// descriptor, not the name, is checked to be a regular file, so nothing can be
+/// put in its place between the check and the reading. Null when the path cannot
+/// be opened or is no regular file; *notRegular (when given) tells the second.
+std::FILE* FileOpenRead(const std::string& path, bool* notRegular = nullptr);
 /// Deletes a file; true on success.
 bool FileDelete(const std::string& path);
 /// Copies a file's bytes; true on success.
@@ -24,11 +31,12 @@ bool FileRename(const std::string& source, const std::string& destination);
 ///     ... write the whole content to s ...
 ///     if (!save.Commit()) return failure;    // the old file is still whole
 ///
-/// - The content goes to a temporary file beside the destination (its name plus
-///   ".tmp"; one left over by an interrupted save is replaced), which Commit
-///   closes, syncs to the disk and renames over the destination in one step.
-///   Until then the old file is untouched; a SafeSave dropped uncommitted deletes
-///   its temporary file.
+/// - The content goes to a temporary file beside the destination, made for this
+///   save under a name of its own (the destination's name, a dot, six random
+///   characters and ".tmp", created exclusively), which Commit closes, syncs to the
+///   disk and renames over the destination in one step. No other name beside the
+///   destination is ever removed or replaced. Until then the old file is untouched;
+///   a SafeSave dropped uncommitted deletes its temporary file.
 /// - Symbolic links are followed: the new file is written beside the file the
 ///   link leads to and renamed over that file, so the link stays a link.
 /// - The new file takes the permission bits of the file it replaces (and its owner

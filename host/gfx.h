@@ -175,6 +175,19 @@ void GfxDrawTexVerts(const Image& image, int frame, const GfxTexVertex* verts, i
 /// consumed). flags: IMAGE_MASKED | IMAGE_FILTERED | IMAGE_MIPMAPPED, -1 = 3.
 /// Null on failure.
 Image GfxLoadImage(const StreamSource& source, int flags);
+/// How a file format loads a picture it holds or names beside it: with a mask
+/// colour of its own (the host's is neither read nor changed) and a bound on the
+/// picture's size.
+struct ImageLoad {
+    int flags = IMAGE_DEFAULT;
+    int maskR = 0, maskG = 0, maskB = 0;
+    /// When given, the pixels the file's pictures may still hold (see
+    /// PngLoadWithin): taken down by the picture's header, which may not ask more.
+    int64_t* pixelsLeft = nullptr;
+};
+/// GfxLoadImage as described by how. Null on failure; *tooLarge (when given) tells
+/// a picture refused by how.pixelsLeft from one that is missing or damaged.
+Image GfxLoadImage(const StreamSource& source, const ImageLoad& how, bool* tooLarge = nullptr);
 /// Cuts count cells of cellWidth x cellHeight, from cell first, left to right and
 /// top to bottom, into frames. Null on failure.
 Image GfxLoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int first, int count,

@@ -20,19 +20,24 @@ int NormalFlags(int flags) {
     return flags == IMAGE_DEFAULT ? IMAGE_MASKED | IMAGE_FILTERED : flags;
 }
 
-Image NewImage(int width, int height, int flags) {
+Image NewImage(int width, int height, int flags, int maskR, int maskG, int maskB) {
     auto image = std::make_shared<GfxImage>();
     image->width = width;
     image->height = height;
     image->texWidth = NextPow2Side(width);
     image->texHeight = NextPow2Side(height);
     image->flags = flags;
+    image->maskR = static_cast<uint8_t>(maskR);
+    image->maskG = static_cast<uint8_t>(maskG);
+    image->maskB = static_cast<uint8_t>(maskB);
+    return image;
+}
+
+/// A new image masked with the host's mask colour.
+Image NewImage(int width, int height, int flags) {
     int r, g, b;
     GfxGetMaskColor(r, g, b);
-    image->maskR = static_cast<uint8_t>(r);
-    image->maskG = static_cast<uint8_t>(g);
-    image->maskB = static_cast<uint8_t>(b);
-    return image;
+    return NewImage(width, height, flags, r, g, b);
 }
 
 void AddFrame(GfxImage& image, Pixmap pixels) {
@@ -41,18 +46,20 @@ void AddFrame(GfxImage& image, Pixmap pixels) {
     image.textures.push_back(0);
 }
 
-bool Decode(const StreamSource& source, Pixmap& out) {
+PngStatus Decode(const StreamSource& source, Pixmap& out, int64_t* pixelsLeft = nullptr) {
     StreamPtr stream = StreamOpenRead(source);
-    if (!stream) return false;
-    bool ok = false;
+    if (!stream) return PngStatus::Corrupt;
+    PngStatus status = PngStatus::Corrupt;
     try {
-        ok = PngLoad(*stream, out);
+        status = PngLoadWithin(*stream, out, pixelsLeft);
     } catch (const StreamError&) {
-        ok = false;
+        status = PngStatus::Corrupt;
     }
     StreamClose(stream);
-    return ok && out.width > 0 && out.height > 0 &&
-           out.rgba.size() == size_t(out.width) * out.height * 4;
+    if (status == PngStatus::Ok &&
+        !(out.width > 0 && out.height > 0 && out.rgba.size() == size_t(out.width) * out.height * 4))
+        status = PngStatus::Corrupt;
+    return status;
 }
 
 }  // namespace
@@ -102,9 +109,23 @@ void ImagesReleaseTextures() {
 }
 
 Image GfxLoadImage(const StreamSource& source, int flags) {
+    int r, g, b;
+    GfxGetMaskColor(r, g, b);
+    ImageLoad how;
+    how.flags = flags;
+    how.maskR = r;
+    how.maskG = g;
+    how.maskB = b;
+    return GfxLoadImage(source, how);
+}
+
+Image GfxLoadImage(const StreamSource& source, const ImageLoad& how, bool* tooLarge) {
     Pixmap pixels;
-    if (!Decode(source, pixels)) return nullptr;
-    Image image = NewImage(pixels.width, pixels.height, NormalFlags(flags));
+    const PngStatus status = Decode(source, pixels, how.pixelsLeft);
+    if (tooLarge) *tooLarge = status == PngStatus::TooLarge;
+    if (status != PngStatus::Ok) return nullptr;
+    Image image = NewImage(pixels.width, pixels.height, NormalFlags(how.flags), how.maskR,
+                           how.maskG, how.maskB);
     AddFrame(*image, std::move(pixels));
     return image;
 }
@@ -113,7 +134,7 @@ Image GfxLoadAnimImage(const std::string& path, int cellWidth, int cellHeight, i
                        int flags) {
     if (cellWidth <= 0 || cellHeight <= 0 || first < 0 || count <= 0) return nullptr;
     Pixmap sheet;
-    if (!Decode(StreamSource(path), sheet)) return nullptr;
+    if (Decode(StreamSource(path), sheet) != PngStatus::Ok) return nullptr;
     const int across = sheet.width / cellWidth, down = sheet.height / cellHeight;
     if (across <= 0 || down <= 0 || int64_t(first) + count > int64_t(across) * down) return nullptr;
     Image image = NewImage(cellWidth, cellHeight, NormalFlags(flags));

@@ -34,31 +34,50 @@ bool IsLetter(uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Whether a header of width x height passes the limits of a single picture.
+bool WithinPictureLimits(uint64_t width, uint64_t height) {
+    return width <= uint64_t(kPngMaxSide) && height <= uint64_t(kPngMaxSide) &&
+           width * height <= uint64_t(kPngMaxPixels);
+}
+
 // Copies one datastream, signature to IEND's CRC, out of the stream, consuming
 // exactly its bytes. Lengths come from the input, so bytes are taken in pieces and
-// storage grows only as they arrive.
-bool CollectDatastream(Stream& s, std::vector<uint8_t>& bytes, uint64_t& idatBytes) {
+// storage grows only as they arrive. A header within the limits of a single
+// picture (past them it is merely a picture that cannot be loaded) is taken off
+// *pixelsLeft, when given; one that declares more stops the copy at once: TooLarge.
+PngStatus CollectDatastream(Stream& s, std::vector<uint8_t>& bytes, uint64_t& idatBytes,
+                            int64_t* pixelsLeft) {
     uint8_t head[8];
-    if (s.Read(head, 8) != 8 || std::memcmp(head, kSignature, 8) != 0) return false;
+    if (s.Read(head, 8) != 8 || std::memcmp(head, kSignature, 8) != 0) return PngStatus::Corrupt;
     bytes.assign(head, head + 8);
     idatBytes = 0;
     for (;;) {
-        if (s.Read(head, 8) != 8) return false;
+        if (s.Read(head, 8) != 8) return PngStatus::Corrupt;
         uint32_t length = BigEndian32(head);
-        if (length > 0x7fffffffu) return false;
+        if (length > 0x7fffffffu) return PngStatus::Corrupt;
         for (int i = 4; i < 8; ++i)
-            if (!IsLetter(head[i])) return false;
+            if (!IsLetter(head[i])) return PngStatus::Corrupt;
         bytes.insert(bytes.end(), head, head + 8);
+        const size_t data = bytes.size();
         uint64_t left = uint64_t(length) + 4;  // data and CRC
         while (left) {
             size_t part = left < 65536 ? size_t(left) : 65536;
             size_t at = bytes.size();
             bytes.resize(at + part);
-            if (s.Read(bytes.data() + at, part) != part) return false;
+            if (s.Read(bytes.data() + at, part) != part) return PngStatus::Corrupt;
             left -= part;
         }
+        if (std::memcmp(head + 4, "IHDR", 4) == 0 && length >= 8) {
+            const uint64_t width = BigEndian32(&bytes[data]);
+            const uint64_t height = BigEndian32(&bytes[data + 4]);
+            if (pixelsLeft && WithinPictureLimits(width, height)) {
+                const int64_t pixels = int64_t(width * height);
+                if (pixels > *pixelsLeft) return PngStatus::TooLarge;
+                *pixelsLeft -= pixels;
+            }
+        }
         if (std::memcmp(head + 4, "IDAT", 4) == 0) idatBytes += length;
-        if (std::memcmp(head + 4, "IEND", 4) == 0) return true;
+        if (std::memcmp(head + 4, "IEND", 4) == 0) return PngStatus::Ok;
     }
 }
 
@@ -122,7 +141,7 @@ bool Decode(const std::vector<uint8_t>& bytes, uint64_t idatBytes, Pixmap& out) 
     png_set_read_fn(png, &reader, ReadFn);
     png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
     Header h{};
-    bool ok = ReadHeader(png, info, &h) && uint64_t(h.width) * h.height <= kPngMaxPixels &&
+    bool ok = ReadHeader(png, info, &h) && WithinPictureLimits(h.width, h.height) &&
               h.rawBits / 8 <= idatBytes * kMaxInflateRatio + 65536;
     if (ok) {
         std::vector<png_bytep> rows;
@@ -207,17 +226,22 @@ bool PngSave(const Pixmap& pixels, const StreamSource& destination, int level) {
 }
 
 bool PngLoad(Stream& stream, Pixmap& out) {
+    return PngLoadWithin(stream, out, nullptr) == PngStatus::Ok;
+}
+
+PngStatus PngLoadWithin(Stream& stream, Pixmap& out, int64_t* pixelsLeft) {
     out = Pixmap();
     std::vector<uint8_t> bytes;
     uint64_t idatBytes = 0;
-    bool ok = false;
+    PngStatus status = PngStatus::Corrupt;
     try {
-        ok = CollectDatastream(stream, bytes, idatBytes) && Decode(bytes, idatBytes, out);
+        status = CollectDatastream(stream, bytes, idatBytes, pixelsLeft);
+        if (status == PngStatus::Ok && !Decode(bytes, idatBytes, out)) status = PngStatus::Corrupt;
     } catch (const std::bad_alloc&) {
-        ok = false;
+        status = PngStatus::Corrupt;
     }
-    if (!ok) out = Pixmap();
-    return ok;
+    if (status != PngStatus::Ok) out = Pixmap();
+    return status;
 }
 
 }  // namespace sm

@@ -28,4 +28,18 @@ bool PngSave(const Pixmap& pixels, const StreamSource& destination, int level);
 /// stream right after it. False (and an empty pixmap) on a missing or corrupt PNG.
 bool PngLoad(Stream& stream, Pixmap& out);
 
+/// What PngLoadWithin found.
+enum class PngStatus {
+    Ok,
+    Corrupt,   ///< missing, damaged or past the limits above: the stream is after it
+    TooLarge,  ///< its header declares more than the pixels left: nothing was
+               ///< decoded, and the stream stopped inside the datastream
+};
+/// PngLoad within a bound shared by several pictures (those of one file): when
+/// pixelsLeft is given, the header's pixels are taken off it as soon as the header
+/// is read, whether or not the picture then decodes, and a header that declares
+/// more than are left is refused before anything is decoded. A picture past the
+/// limits of any picture takes nothing off: it is Corrupt, as in PngLoad.
+PngStatus PngLoadWithin(Stream& stream, Pixmap& out, int64_t* pixelsLeft);
+
 }  // namespace sm

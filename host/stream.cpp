@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file.h"
+
 namespace sm {
 
 size_t MemoryStream::Read(void* buf, size_t n) {
@@ -71,14 +73,6 @@ private:
     StreamPtr s_;
 };
 
-StreamPtr Open(const StreamSource& source, const char* mode) {
-    if (source.IsStream()) return std::make_shared<BorrowedStream>(source.stream);
-    if (source.path.empty()) return nullptr;
-    std::FILE* f = std::fopen(source.path.c_str(), mode);
-    if (!f) return nullptr;
-    return std::make_shared<FileStream>(f);
-}
-
 }  // namespace
 
 void StreamReadError() {
@@ -88,11 +82,15 @@ void StreamWriteError() {
     throw StreamError("Error writing to stream");
 }
 
-StreamPtr StreamOpenRead(const StreamSource& source) {
-    return Open(source, "rb");
+StreamPtr StreamOpenRead(const StreamSource& source, bool* notRegular) {
+    if (notRegular) *notRegular = false;
+    if (source.IsStream()) return std::make_shared<BorrowedStream>(source.stream);
+    return StreamOverFile(FileOpenRead(source.path, notRegular));
 }
 StreamPtr StreamOpenWrite(const StreamSource& source) {
-    return Open(source, "wb");
+    if (source.IsStream()) return std::make_shared<BorrowedStream>(source.stream);
+    if (source.path.empty()) return nullptr;
+    return StreamOverFile(std::fopen(source.path.c_str(), "wb"));
 }
 
 StreamPtr StreamOverFile(std::FILE* file) {

@@ -78,8 +78,9 @@ struct StreamSource {
 };
 
 /// Opens a file for reading, or wraps an open stream. Null when the file cannot
-/// be opened.
-StreamPtr StreamOpenRead(const StreamSource& source);
+/// be opened or is no regular file (see FileOpenRead: a FIFO or a device is never
+/// waited on); *notRegular (when given) tells the second.
+StreamPtr StreamOpenRead(const StreamSource& source, bool* notRegular = nullptr);
 /// Opens (creates or truncates) a file for writing, or wraps an open stream.
 StreamPtr StreamOpenWrite(const StreamSource& source);
 /// A stream over a stdio file, which it owns from now on (closing the stream

@@ -45,11 +45,19 @@ public:
     static TAdvBodyPtr Create();
     /// Reads a body file (".smb") from a path or an open stream (left open, after
     /// the body): a new registered body, activated when activate is not 0. Negative
-    /// collision groups are renewed as by Copy; frozen masses load at rest. Null
-    /// when the source cannot be opened, is no body file, or is malformed (ends
-    /// early, names a slot outside its counts or an empty mass slot, declares more
-    /// than 1,048,576 slots in a family); nothing of a malformed file is kept.
+    /// collision groups are renewed as by Copy; frozen masses load at rest; the
+    /// host's mask colour becomes that of the last image record. Null when the
+    /// source cannot be opened or is no regular file (a FIFO is never waited on), is
+    /// no body file, or is malformed (ends early, names a slot outside its counts or
+    /// an empty mass slot, declares more than 1,048,576 slots in a family, or holds
+    /// pictures of more than 64 Mi pixels together); a file refused changes nothing,
+    /// the host's settings included. A picture beside the file that is no regular
+    /// file counts as missing.
     static TAdvBodyPtr Load(const StreamSource& source, int activate);
+    /// Why the last Load on this thread returned null, in a few words ("not a body
+    /// file", "cut short at byte 120", "pictures too large", ...); empty after a
+    /// load that succeeded.
+    static std::string LastLoadError();
     /// Bodies not yet freed.
     static int CountAll();
     /// Calls fn for every registered body in registry order; bodies registered

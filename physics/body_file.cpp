@@ -18,6 +18,7 @@
 #include "adv_body.h"
 #include "constraint.h"
 #include "image_record.h"
+#include "load_fault.h"
 #include "mass.h"
 
 namespace sm {
@@ -30,10 +31,10 @@ constexpr int kVersion = 112;
 /// small enough that the slot arrays it asks for (16 bytes a slot) stay modest.
 constexpr int32_t kMaxSlots = 1 << 20;
 
-/// A file that cannot be a body fails like one that ends early.
-[[noreturn]] void Malformed() {
-    StreamReadError();
-}
+using detail::Malformed;
+
+/// Why the last load on this thread failed; empty after one that succeeded.
+thread_local std::string lastLoadError;
 
 std::string ImagePath(const std::string& base, int slot) {
     return base + "_img" + std::to_string(slot) + ".png";
@@ -73,19 +74,22 @@ struct RigRec {
 /// A family's slots as the file fills them.
 template <class R>
 struct Slots {
+    explicit Slots(const char* family) : family(family) {}
+    const char* family;  // for the reasons a file is refused
     int32_t count = 0;
     std::vector<std::unique_ptr<R>> at;
 
     void ReadCount(LEStream& in) {
         count = in.ReadInt();
-        if (count < 0 || count > kMaxSlots) Malformed();
+        if (count < 0 || count > kMaxSlots) Malformed(std::string("bad ") + family + " count");
         at.resize(static_cast<size_t>(count));
     }
     /// The next record's slot, or -1 at the end of the list.
     int32_t Next(LEStream& in) {
         const int32_t i = in.ReadInt();
         if (i == -1) return -1;
-        if (i < 0 || i >= count || at[i]) Malformed();  // outside, or named twice
+        // Outside the count, or named twice.
+        if (i < 0 || i >= count || at[i]) Malformed(std::string("bad ") + family + " slot");
         return i;
     }
     bool Filled(int32_t i) const { return i >= 0 && i < count && at[i]; }
@@ -93,10 +97,14 @@ struct Slots {
 
 struct BodyRec {
     std::string name;
-    Slots<MassRec> masses;
-    Slots<ConRec> cons;
-    Slots<Image> images;
-    Slots<RigRec> rigs;
+    Slots<MassRec> masses{"mass"};
+    Slots<ConRec> cons{"constraint"};
+    Slots<Image> images{"image"};
+    Slots<RigRec> rigs{"rig"};
+    /// The mask colour of the last image record, which a successful load leaves as
+    /// the host's.
+    bool masked = false;
+    int maskR = 0, maskG = 0, maskB = 0;
 };
 
 void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& b) {
@@ -123,7 +131,8 @@ void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& 
         auto c = std::make_unique<ConRec>();
         c->mass1 = in.ReadInt();
         c->mass2 = in.ReadInt();
-        if (!b.masses.Filled(c->mass1) || !b.masses.Filled(c->mass2)) Malformed();
+        if (!b.masses.Filled(c->mass1) || !b.masses.Filled(c->mass2))
+            Malformed("a constraint joins a mass that is not there");
         c->restLength = in.ReadFloat();
         c->stiffness = in.ReadFloat();
         c->name = in.ReadLine();
@@ -132,12 +141,20 @@ void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& 
 
     const bool inside = version > 110 && in.ReadByte() != 0;
     b.images.ReadCount(in);
+    int64_t pixelsLeft = detail::kFilePixels;
     for (int32_t i; (i = b.images.Next(in)) != -1;) {
         const detail::ImageTraits t = detail::ReadImageTraits(in);
-        Image img = inside ? GfxLoadImage(StreamSource(in.Ptr()), t.flags)
-                           : GfxLoadImage(StreamSource(ImagePath(imageBase, i)), t.flags);
-        // An image that does not load leaves its slot empty.
-        if (img) GfxSetImageHandle(img, t.handleX, t.handleY);
+        b.masked = true;
+        b.maskR = t.maskR;
+        b.maskG = t.maskG;
+        b.maskB = t.maskB;
+        bool tooLarge = false;
+        // An image that does not load leaves its slot empty; one past what the
+        // file's pictures may hold together refuses the file.
+        Image img = detail::ReadImage(
+            inside ? StreamSource(in.Ptr()) : StreamSource(ImagePath(imageBase, i)), t, pixelsLeft,
+            tooLarge);
+        if (tooLarge) Malformed("pictures too large");
         b.images.at[i] = std::make_unique<Image>(std::move(img));
     }
 
@@ -150,7 +167,7 @@ void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& 
         // -1: an image the body did not hold when saved.
         if ((r->image != -1 && (r->image < 0 || r->image >= b.images.count)) ||
             !b.masses.Filled(r->mass) || r->con >= b.cons.count)
-            Malformed();
+            Malformed("a rig names a member that is not there");
         r->angle = in.ReadFloat();
         r->styled = version >= 110;
         if (r->styled) {
@@ -241,20 +258,31 @@ void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::vector<Stream
 
 }  // namespace
 
+std::string TAdvBody::LastLoadError() {
+    return lastLoadError;
+}
+
 TAdvBodyPtr TAdvBody::Load(const StreamSource& source, int activate) {
-    if (!source.IsStream() && FileKind(source.path) == FILE_DIR) return nullptr;
-    StreamGuard guard{StreamOpenRead(source)};
-    if (!guard.s) return nullptr;
+    lastLoadError.clear();
+    bool notRegular = false;
+    StreamGuard guard{StreamOpenRead(source, &notRegular)};
+    if (!guard.s) {
+        lastLoadError = detail::OpenFault(notRegular);
+        return nullptr;
+    }
     LEStream in(guard.s);
 
+    // The whole file is read into rec before anything of the library or the host
+    // changes: a file refused on the way leaves no trace.
     BodyRec rec;
     try {
         const int version = Version(in.ReadText(4));
-        if (version < 0) return nullptr;
+        if (version < 0) Malformed("not a body file");
         const std::string base = source.IsStream() ? "" : PathStripExt(PathAbsolute(source.path));
         ReadBody(in, version, base, rec);
-    } catch (const StreamError&) {
-        return nullptr;  // ends early, or names slots it does not hold
+    } catch (const StreamError& e) {
+        lastLoadError = detail::FaultReason(e, in.Base().Pos());
+        return nullptr;
     }
 
     TAdvBodyPtr b = Create();
@@ -318,6 +346,7 @@ TAdvBodyPtr TAdvBody::Load(const StreamSource& source, int activate) {
         rig->index = i;
         b->rArray[i] = std::move(rig);
     }
+    if (rec.masked) GfxSetMaskColor(rec.maskR, rec.maskG, rec.maskB);
     if (activate) b->Activate();
     return b;
 }

@@ -5,8 +5,15 @@
 
 namespace sm::detail {
 
+/// The pixels all the pictures of one file may hold together, as their PNG headers
+/// declare them: 64 Mi pixels, 256 MiB as RGBA (four of the largest single
+/// pictures). A file whose pictures would pass it is refused from the header of
+/// the picture that would, before that picture is decoded.
+constexpr int64_t kFilePixels = int64_t(1) << 26;
+
 /// What a file keeps of an image besides its pixels.
 struct ImageTraits {
+    int maskR = 0, maskG = 0, maskB = 0;
     int flags = 0;
     float handleX = 0, handleY = 0;
 };
@@ -20,16 +27,35 @@ inline void WriteImageTraits(LEStream& out, const GfxImage& img) {
     out.WriteFloat(img.handleY);
 }
 
-/// Reads what WriteImageTraits wrote; the mask colour becomes the host's, for the
-/// load that follows.
+/// Reads what WriteImageTraits wrote. The host's mask colour is not touched here:
+/// a loader hands the record's to the load (ReadImage) and makes it the host's only
+/// once the whole file has loaded.
 inline ImageTraits ReadImageTraits(LEStream& in) {
-    const int r = in.ReadByte(), g = in.ReadByte(), b = in.ReadByte();
-    GfxSetMaskColor(r, g, b);
     ImageTraits t;
+    t.maskR = in.ReadByte();
+    t.maskG = in.ReadByte();
+    t.maskB = in.ReadByte();
     t.flags = in.ReadByte();
     t.handleX = in.ReadFloat();
     t.handleY = in.ReadFloat();
     return t;
+}
+
+/// Loads the picture of an image record with its mask colour, within what is left
+/// of the file's pixels (pixelsLeft, which its header takes down): null when it
+/// cannot be loaded. tooLarge tells a picture past the pixels left, which fails
+/// the file.
+inline Image ReadImage(const StreamSource& source, const ImageTraits& t, int64_t& pixelsLeft,
+                       bool& tooLarge) {
+    ImageLoad how;
+    how.flags = t.flags;
+    how.maskR = t.maskR;
+    how.maskG = t.maskG;
+    how.maskB = t.maskB;
+    how.pixelsLeft = &pixelsLeft;
+    Image img = GfxLoadImage(source, how, &tooLarge);
+    if (img) GfxSetImageHandle(img, t.handleX, t.handleY);
+    return img;
 }
 
 /// The first frame as PNG data: into out (level 9) when inside, else into the

@@ -129,6 +129,21 @@ struct HotMass {
     int frozen;
 };
 
+/// The largest radius (either sign) with which a mass meets other masses: 2^60,
+/// about 1.2e18. A contact squares distances and motions up to the sum of two
+/// radii; below this bound those squares, and their sums, stay far below the
+/// largest float (3.4e38). A larger radius would overflow them into infinities and
+/// NaNs and send the other mass away, so such a mass meets no other, as one whose
+/// numbers are not finite; it still keeps to the world box and meets zones.
+constexpr float kMaxContactRadius = 0x1p60f;
+
+/// Whether a mass of this mass and radius meets other masses. Both steps ask it:
+/// the exact one in ResolveMasses, the batched one where it picks the masses its
+/// pair search takes.
+inline bool MeetsMasses(float mass, float radius) {
+    return std::isfinite(mass) && std::fabs(radius) <= kMaxContactRadius;
+}
+
 /// Friction along the contact for a mass whose position was just corrected: its
 /// tangential motion is cut by fric, or stopped when it is smaller.
 template <class M>
@@ -165,9 +180,9 @@ inline float ResolveMasses(M& a, M& o) {
     if (dist < 0.0001f) dist = 0.0001f;
     const float overlap = rsum - dist;
     if (!(overlap > 0.0f)) return 0.0f;
-    // An infinite radius (an infinite overlap) or a mass that is no finite number
-    // would send the other mass to infinity or NaN: it touches nothing instead.
-    if (overlap == INFINITY || !std::isfinite(a.mass) || !std::isfinite(o.mass)) return 0.0f;
+    // A radius too large for the contact's arithmetic, or a mass that is no finite
+    // number, would send the other mass to infinity or NaN: it touches nothing.
+    if (!MeetsMasses(a.mass, a.radius) || !MeetsMasses(o.mass, o.radius)) return 0.0f;
     const float nx = dx / dist;
     const float ny = dy / dist;
     const float fric = overlap * (a.friction + o.friction) * 0.5f;

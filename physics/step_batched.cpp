@@ -1203,7 +1203,7 @@ bool PackConstraints(Batch& s) {
 /// Whether slot j takes part in mass-against-mass contacts at all.
 inline bool Meets(const Batch& s, int j) {
     const Point& q = s.pt[j];
-    return s.obj[j] && s.group[j] != 0.0f && std::isfinite(q.radius) && std::isfinite(q.mass) &&
+    return s.obj[j] && s.group[j] != 0.0f && MeetsMasses(q.mass, q.radius) &&
            std::isfinite(q.posX) && std::isfinite(q.posY);
 }
 

@@ -189,7 +189,7 @@ private:
     std::vector<GridCell*> cell_;  // the slot's registration during the step
     std::vector<int> entry_;
     std::vector<PackedConstraint> constraints_;
-    float radiusMax_ = 0;  // of the finite radii
+    float radiusMax_ = 0;  // of the radii that meet others
     Reach reach_;
     /// With the grid off: position and radius of every slot side by side, padded
     /// like group_, for the all-pairs test.
@@ -212,8 +212,8 @@ bool PackedStore::Pack(const TPhysics& w) {
         if (!m) continue;
         hot_[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
                    m->mass, m->radius, m->friction, m->frozen};
-        // A radius that is no finite number meets nothing and bounds nothing.
-        if (m->radius > radiusMax && m->radius != INFINITY) radiusMax = m->radius;
+        // A radius that meets nothing (not finite, or too large) bounds nothing.
+        if (m->radius > radiusMax && m->radius <= kMaxContactRadius) radiusMax = m->radius;
         group_[j] = m->colGroup;
         if (m->gridlink && m->gridWorld == w.generation) {
             cell_[j] = m->gridlink;

@@ -41,8 +41,15 @@ public:
     static TZonePtr Create(const FloatArray& area, int style, float friction, int colGroup,
                            int qtLevel);
     /// Reads a zone file from a path or an open stream; null when it cannot be
-    /// opened or is no zone file. A truncated file raises StreamError.
+    /// opened, is no regular file (a FIFO is never waited on) or is no zone file.
+    /// A truncated or malformed file raises StreamError and changes nothing, the
+    /// host's mask colour and the automatic groups included. A stored quadtree
+    /// level is kept within 0 .. TQuadTree::MAX_LEVEL. A picture beside the file
+    /// that is no regular file counts as missing.
     static TZonePtr Load(const StreamSource& source, int flags = 0);
+    /// Why the last Load on this thread failed ("not a zone file", "cut short at
+    /// byte 57", ...); empty after a load that succeeded.
+    static std::string LastLoadError();
     static int CountActive();
     static int ApplyToActive(const std::function<int(const TZonePtr&)>& fn);
     /// The default response: push out along (nx, ny) and apply friction.

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "image_record.h"
+#include "load_fault.h"
 #include "quadtree.h"
 #include "zone.h"
 
@@ -47,6 +49,68 @@ void WriteRecord(TZone& z, LEStream& out, bool embed, const StreamPtr& imageOut)
     detail::WriteImagePixels(*img, out, embed, imageOut);
 }
 
+/// Why the last load on this thread failed; empty after one that succeeded.
+thread_local std::string lastLoadError;
+
+/// The zone of a file, read whole before anything outside it changes (the
+/// automatic group it may draw, the host's mask colour), so a file that fails on
+/// the way leaves no trace. Null when the file is no zone file.
+TZonePtr ReadZone(LEStream& in, const StreamSource& source) {
+    const std::string tag = in.ReadText(4);
+    in.ReadByte();  // the format byte is not examined
+    if (tag != "ZONE") {
+        lastLoadError = "not a zone file";
+        return nullptr;
+    }
+
+    auto z = std::make_shared<TZone>();
+    z->name = in.ReadLine();
+    const int32_t n = in.ReadInt();
+    if (n < 0 || n % 2 != 0) detail::Malformed("bad vertex count");
+    // Grown as values arrive, so a count the file cannot back ends at the end of
+    // the stream with little allocated.
+    std::vector<float>& o = *z->origArea;
+    o.reserve(std::min<int32_t>(n, 4096));
+    for (int32_t k = 0; k < n; ++k) o.push_back(in.ReadFloat());
+    z->area->assign(o.size(), 0.0f);
+
+    z->style = in.ReadInt();
+    float* floats[] = {&z->friction, &z->offsetX, &z->offsetY, &z->angle, &z->scaleX,
+                       &z->scaleY,   &z->red,     &z->green,   &z->blue,  &z->alpha};
+    for (float* f : floats) *f = in.ReadFloat();
+    z->blend = in.ReadInt();
+    const int32_t group = in.ReadInt();
+    // The level later rebuilds use: within what CalcQuadTree builds.
+    z->qtLevel = std::clamp(in.ReadInt(), 0, TQuadTree::MAX_LEVEL);
+    z->imgScaleX = in.ReadFloat();
+    z->imgScaleY = in.ReadFloat();
+    z->quadTree = TQuadTree::Read(in);
+
+    bool masked = false;
+    detail::ImageTraits t;
+    if (in.ReadByte()) {
+        masked = true;
+        t = detail::ReadImageTraits(in);
+        const bool embedded = in.ReadByte() != 0;
+        int64_t pixelsLeft = detail::kFilePixels;
+        bool tooLarge = false;
+        if (embedded) {
+            z->image = detail::ReadImage(StreamSource(in.Ptr()), t, pixelsLeft, tooLarge);
+        } else if (!source.IsStream()) {
+            z->image = detail::ReadImage(PathStripExt(PathAbsolute(source.path)) + "_img.png", t,
+                                         pixelsLeft, tooLarge);
+        }
+        if (tooLarge) detail::Malformed("pictures too large");
+    }
+
+    // Read whole: now what the zone changes outside itself.
+    z->SetColGroup(group);  // -1 draws a fresh automatic group
+    if (masked) GfxSetMaskColor(t.maskR, t.maskG, t.maskB);
+    z->UpdateArea();
+    z->Activate();
+    return z;
+}
+
 }  // namespace
 
 int TZone::Save(const StreamSource& destination, int backup, int embed) {
@@ -90,58 +154,26 @@ int TZone::Save(const StreamSource& destination, int backup, int embed) {
     return zoneFile.Commit() ? 0 : -1;
 }
 
+std::string TZone::LastLoadError() {
+    return lastLoadError;
+}
+
 TZonePtr TZone::Load(const StreamSource& source, int /*flags*/) {
-    // A folder opens like a file on some systems and then fails every read.
-    if (!source.IsStream() && FileKind(source.path) == FILE_DIR) return nullptr;
-    StreamGuard guard{StreamOpenRead(source)};
-    if (!guard.s) return nullptr;
-    LEStream in(guard.s);
-
-    const std::string tag = in.ReadText(4);
-    in.ReadByte();  // the format byte is not examined
-    if (tag != "ZONE") return nullptr;
-
-    auto z = std::make_shared<TZone>();
-    z->name = in.ReadLine();
-    const int32_t n = in.ReadInt();
-    if (n < 0 || n % 2 != 0) StreamReadError();
-    // Grown as values arrive, so a count the file cannot back ends at the end of
-    // the stream with little allocated.
-    std::vector<float>& o = *z->origArea;
-    o.reserve(std::min<int32_t>(n, 4096));
-    for (int32_t k = 0; k < n; ++k) o.push_back(in.ReadFloat());
-    z->area->assign(o.size(), 0.0f);
-
-    z->style = in.ReadInt();
-    float* floats[] = {&z->friction, &z->offsetX, &z->offsetY, &z->angle, &z->scaleX,
-                       &z->scaleY,   &z->red,     &z->green,   &z->blue,  &z->alpha};
-    for (float* f : floats) *f = in.ReadFloat();
-    z->blend = in.ReadInt();
-    z->SetColGroup(in.ReadInt());
-    // The level later rebuilds use: bounded like CalcQuadTree's.
-    z->qtLevel = std::min(in.ReadInt(), TQuadTree::MAX_LEVEL);
-    z->imgScaleX = in.ReadFloat();
-    z->imgScaleY = in.ReadFloat();
-    z->quadTree = TQuadTree::Read(in);
-
-    if (in.ReadByte()) {
-        const detail::ImageTraits t = detail::ReadImageTraits(in);
-        const bool embedded = in.ReadByte() != 0;
-        Image img;
-        if (embedded) {
-            img = GfxLoadImage(StreamSource(in.Ptr()), t.flags);
-        } else if (!source.IsStream()) {
-            img = GfxLoadImage(PathStripExt(PathAbsolute(source.path)) + "_img.png", t.flags);
-        }
-        if (img) {
-            GfxSetImageHandle(img, t.handleX, t.handleY);
-            z->image = img;
-        }
+    lastLoadError.clear();
+    bool notRegular = false;
+    StreamGuard guard{StreamOpenRead(source, &notRegular)};
+    if (!guard.s) {
+        lastLoadError = detail::OpenFault(notRegular);
+        return nullptr;
     }
-
-    z->UpdateArea();
-    z->Activate();
-    return z;
+    LEStream in(guard.s);
+    try {
+        return ReadZone(in, source);
+    } catch (const StreamError& e) {
+        // Cut short or malformed: the read error goes on to the caller.
+        lastLoadError = detail::FaultReason(e, in.Base().Pos());
+        StreamReadError();
+    }
 }
 
 }  // namespace sm

@@ -70,7 +70,7 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
         // world it was read into and joins the new one.
         s->zone = LoadZone(path);
         if (!s->zone) {
-            settings.error = "cannot load the zone file " + path;
+            settings.error = "cannot load the zone file " + path + ": " + TZone::LastLoadError();
             return nullptr;
         }
         s->zone->DeActivate();
@@ -82,7 +82,7 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
     NewWorld(*s, 1024, 768, 3);
     s->body = TAdvBody::Load(path, 1);
     if (!s->body) {
-        settings.error = "cannot load the body file " + path;
+        settings.error = "cannot load the body file " + path + ": " + TAdvBody::LastLoadError();
         return nullptr;
     }
     s->body->Position(512, 200);

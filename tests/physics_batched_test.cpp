@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -190,6 +191,61 @@ TEST(BatchedSolver, PairsThatEndAStepTouchingHaveTheirEventsAsInTheExactOrder) {
         EXPECT_GT(batched.touching, 500);  // the rings did pile up
         EXPECT_LE(batched.missed, exact.missed);
     }
+}
+
+// A finite mass whose radius is too large for the contact's arithmetic (its squares
+// would overflow) meets no other mass, as one that is no finite number: rings near
+// it step to the same bits as without it, in every store of the exact step and in
+// the batched one.
+TEST(BatchedSolver, AMassTooLargeForContactsMeetsNoOtherInEitherStep) {
+    Start();
+    const detail::PackFrom packFrom = detail::stepPackFrom;
+    struct Way {
+        const char* name;
+        int solver;
+        bool grid, packed;
+    } ways[] = {
+        {"exact, grid on", TPhysics::SOLVER_EXACT, true, false},
+        {"exact, grid on, packed", TPhysics::SOLVER_EXACT, true, true},
+        {"exact, grid off", TPhysics::SOLVER_EXACT, false, false},
+        {"exact, grid off, packed", TPhysics::SOLVER_EXACT, false, true},
+        {"batched, grid on", TPhysics::SOLVER_BATCHED, true, false},
+        {"batched, grid off", TPhysics::SOLVER_BATCHED, false, false},
+    };
+    for (const Way& way : ways) {
+        detail::stepPackFrom =
+            way.packed ? detail::PackFrom{0, 0} : detail::PackFrom{1 << 30, 1 << 30};
+        for (float radius : {1e30f, 3e38f, 0x1p61f}) {
+            SCOPED_TRACE(std::string(way.name) + ", radius " + std::to_string(radius));
+            const auto run = [&](bool huge) {
+                scenes::SoftRings s(4, way.grid);
+                TPhysics::SetSolver(way.solver);
+                TBody body;
+                // 660 units from the first ring's centre, in a group of its own.
+                const TMassPtr& rim = s.masses[0];
+                TMassPtr m = TMass::Create(rim->posX + 660, rim->posY, 1, radius, 0.5f, -1);
+                if (huge) TConstraint::Create(m, m, 1, 0)->Assign(body);
+                for (int k = 0; k < 20; ++k) TPhysics::Update();
+                for (const TMassPtr& r : s.masses) {
+                    EXPECT_TRUE(std::isfinite(r->posX) && std::isfinite(r->posY));
+                }
+                const uint64_t h = scenes::StateHash(s.masses);
+                body.Clear();
+                TPhysics::Free();
+                return h;
+            };
+            EXPECT_EQ(run(true), run(false));
+        }
+    }
+    detail::stepPackFrom = packFrom;
+    // Up to the bound it meets others as any mass does.
+    TPhysics::Create(2048, 1024, 0, 0, 1);
+    TMassPtr big = TMass::Create(0, 0, 1, 0x1p60f, 0, 1);
+    TMassPtr small = TMass::Create(10, 0, 1, 1, 0, 2);
+    big->Collide(small.get());
+    EXPECT_NE(small->posX, 10.0f);
+    EXPECT_TRUE(std::isfinite(small->posX));
+    TPhysics::Free();
 }
 
 /// The pairs of the last step's events, (lower mass index, higher) or (mass, -1) for

@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "physics_fixture.h"
@@ -334,6 +336,62 @@ TEST_F(BodyFile, SavingFollowsLinksKeepsPermissionsAndRefusesWhatIsNoFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before)
         << "nothing written beside them";
     EXPECT_TRUE(fs::is_fifo(At("pipe.smb")));
+}
+
+// A save writes a temporary file of its own beside each target and renames only
+// that: what a user keeps under the names "<target>.tmp" is left as it is.
+TEST_F(BodyFile, ASaveTouchesNoFileItDidNotMake) {
+    TAdvBodyPtr b = Elaborate();
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto put = [](const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& at)> make;
+    } cases[] = {
+        {"a file", [&](const std::string& at) { put(at, "mine"); }},
+        {"a link to a file",
+         [&](const std::string& at) {
+             put(At("kept"), "mine");
+             fs::create_symlink(At("kept"), at);
+         }},
+        {"a folder", [](const std::string& at) { fs::create_directory(at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        for (int round = 0; round < 2; ++round) {  // new names, then replacing old ones
+            const std::vector<std::string> theirs = {At("a.smb.tmp"), At("a_img1.png.tmp")};
+            if (round == 0) {
+                for (const std::string& at : theirs) c.make(at);
+            }
+            std::vector<std::string> before = names();
+            EXPECT_EQ(b->Save(At("a.smb"), 1, 0), 0);
+            for (const std::string& at : theirs) {
+                const fs::file_status st = fs::symlink_status(at);
+                if (fs::is_directory(st)) continue;
+                EXPECT_EQ(fs::is_symlink(st), std::string(c.what) == "a link to a file");
+                std::ifstream in(at);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine") << at;
+            }
+            for (const char* made : {"a.smb", "a_img1.png", "a_img2.png"}) before.push_back(made);
+            if (round == 1) before.push_back("a.smb.bak");
+            std::sort(before.begin(), before.end());
+            before.erase(std::unique(before.begin(), before.end()), before.end());
+            EXPECT_EQ(names(), before) << "nothing else made or left";
+            TAdvBodyPtr back = TAdvBody::Load(At("a.smb"), 0);
+            ASSERT_NE(back, nullptr);
+            ExpectSame(*b, *back);
+            back->Free();
+        }
+    }
 }
 
 TEST_F(BodyFile, OlderVersions) {

@@ -1,5 +1,9 @@
 // The procedural interface: forwarding, argument order and the split of results.
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -90,6 +94,77 @@ TEST_F(Procedural, ResultsPassOrBecomeZero) {
     EXPECT_EQ(ColEventGetForce(e), 3);
     EXPECT_EQ(ColEventPost(e, TColEvent::MODE_UPDATE), 0);
     EXPECT_EQ(ColEventPoll(), e);
+}
+
+/// Calls a per-object function with a null object and value-initialised
+/// arguments (out-parameters as lvalues), typed after the operation's own
+/// parameters, and expects the default result.
+template <class... P, class Call>
+void ExpectNullDoesNothing(const char* name, Call call) {
+    std::tuple<std::decay_t<P>...> args{};
+    const auto result = std::apply([&](auto&... a) { return call(a...); }, args);
+    EXPECT_TRUE(result == std::decay_t<decltype(result)>()) << name;
+}
+template <class C, class R, class... P, class Call>
+void ExpectNull(const char* name, R (C::*)(P...), Call call) {
+    ExpectNullDoesNothing<P...>(name, call);
+}
+template <class C, class R, class... P, class Call>
+void ExpectNull(const char* name, R (C::*)(P...) const, Call call) {
+    ExpectNullDoesNothing<P...>(name, call);
+}
+
+/// member(C*) gives the operation's member pointer; an overloaded operation has
+/// none, and its name goes to overloaded for a call by hand.
+template <class C, class Member, class Call>
+void ExpectNullObject(const char* name, Member member, Call call,
+                      std::vector<std::string>& overloaded) {
+    if constexpr (std::is_invocable_v<Member, C*>) {
+        ExpectNull(name, member(static_cast<C*>(nullptr)), call);
+    } else {
+        overloaded.push_back(name);
+    }
+}
+
+// A null object (what a failed load returns) given to any per-object function:
+// nothing happens, and the result is 0 or null. Every function of the table.
+TEST_F(Procedural, ANullObjectDoesNothingInEveryFunction) {
+    TMassPtr m = TMass::Create(1, 2, 1, 5, 0, 1);
+    const int bodies = TAdvBody::CountAll(), zones = TZone::CountActive();
+    std::vector<std::string> overloaded;
+#define SM_STATIC(W, C, Op)
+#define SM_STATIC_0(W, C, Op)
+#define SM_OBJECT(W, C, Op)                                                             \
+    ExpectNullObject<C>(                                                                \
+        #W #Op,                                                                         \
+        [](auto* c) -> decltype(&std::remove_pointer_t<decltype(c)>::Op) {              \
+            return &std::remove_pointer_t<decltype(c)>::Op;                             \
+        },                                                                              \
+        [](auto&... a) -> decltype(auto) { return W##Op(std::shared_ptr<C>(), a...); }, \
+        overloaded);
+#define SM_OBJECT_0(W, C, Op) SM_OBJECT(W, C, Op)
+#include "procedural_table.h"
+#undef SM_STATIC
+#undef SM_STATIC_0
+#undef SM_OBJECT
+#undef SM_OBJECT_0
+    // The overloaded ones, each form.
+    EXPECT_EQ(overloaded, (std::vector<std::string>{"AdvBodyImageAdd", "AdvBodyImageReplace"}));
+    const TAdvBodyPtr none;
+    EXPECT_EQ(AdvBodyImageAdd(none, Image()), 0);
+    EXPECT_EQ(AdvBodyImageAdd(none, StreamSource("x.png")), 0);
+    EXPECT_EQ(AdvBodyImageReplace(none, 0, Image()), 0);
+    EXPECT_EQ(AdvBodyImageReplace(none, 0, StreamSource("x.png")), 0);
+
+    EXPECT_EQ(TAdvBody::CountAll(), bodies);
+    EXPECT_EQ(TZone::CountActive(), zones);
+    EXPECT_EQ(m->GetX(), 1);
+
+    // The case that crashed: a load that failed, then a member added to its body.
+    TAdvBodyPtr failed = AdvBodyLoad(StreamSource(std::make_shared<MemoryStream>()), 1);
+    ASSERT_EQ(failed, nullptr);
+    EXPECT_EQ(AdvBodyMassAdd(failed, 0, 0, 1, 1, 0, 1), 0);
+    EXPECT_EQ(AdvBodyMassGetName(failed, 0), "");
 }
 
 }  // namespace

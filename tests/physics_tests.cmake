@@ -11,6 +11,7 @@ sprymesh_test(physics_tests unit
   physics_adv_body_motion_test.cpp
   physics_rig_test.cpp
   physics_body_file_test.cpp
+  physics_hostile_file_test.cpp
   physics_procedural_test.cpp
 )
 

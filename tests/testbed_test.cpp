@@ -164,6 +164,8 @@ TEST_F(FileScene, RefusesAFileThatIsNone) {
         Testbed tb(settings);
         EXPECT_FALSE(tb.Start(testbed::kFileScene)) << name;
         EXPECT_NE(tb.Error().find(name), std::string::npos) << tb.Error();
+        const char* why = name == path ? ": not a body file" : ": not a zone file";
+        EXPECT_NE(tb.Error().find(why), std::string::npos) << tb.Error();
     }
 }
 

@@ -312,37 +312,38 @@ TEST_F(ZoneFileTest, AZoneFileThatCannotBeCompletedLeavesTheOldPictureToo) {
     EXPECT_EQ(ReadAll(At("cave_img.png")), oldImage);
 }
 
+// The names in a folder, in order.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(ZoneFileTest, AFailedSaveLeavesTheOldFileIntact) {
     TZonePtr z = Make(kSquare, TZone::FILL);
-    ASSERT_EQ(z->Save(At("cave.smz"), 0, 0), 0);
-    const std::vector<uint8_t> old = ReadAll(At("cave.smz"));
+    const std::vector<uint8_t> old = Bytes(z);
     z->SetName("new");
+    // A save's temporary file is named after its target plus 11 characters (a dot,
+    // six of its own, ".tmp"): beside a target whose name is near the longest a
+    // folder takes, none can be made, and the save fails after it has begun.
+    const std::string tooLong = std::string(246, 'c') + ".smz";  // 250 characters
+    WriteAll(At(tooLong), old);
+    std::vector<std::string> before = Names(dir);
+    EXPECT_EQ(z->Save(At(tooLong), 0, 0), -1);
+    EXPECT_EQ(ReadAll(At(tooLong)), old);
+    EXPECT_EQ(Names(dir), before) << "no temporary file left behind";
 
-    // The new content cannot be written beside the old file.
-    const std::vector<std::string> before = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-        return names;
-    }();
-    fs::create_directory(At("cave.smz.tmp"));
-    EXPECT_EQ(z->Save(At("cave.smz"), 1, 0), -1);
-    EXPECT_EQ(ReadAll(At("cave.smz")), old);
-    fs::remove(At("cave.smz.tmp"));
-
-    // The separate image cannot be written: neither file is replaced.
+    // The zone's temporary file can be made (244 + 11 characters), its separate
+    // picture's cannot (248 + 11): neither file is replaced.
+    const std::string base(240, 'p');
+    WriteAll(At(base + ".smz"), old);
+    before = Names(dir);
     z->ImageSet(TestImage());
-    fs::create_directory(At("cave_img.png.tmp"));
-    EXPECT_EQ(z->Save(At("cave.smz"), 0, 0), -1);
-    EXPECT_EQ(ReadAll(At("cave.smz")), old);
-    EXPECT_EQ(FileKind(At("cave_img.png")), FILE_NONE);
-    fs::remove(At("cave_img.png.tmp"));
-    std::vector<std::string> after;
-    for (const auto& e : fs::directory_iterator(dir)) after.push_back(e.path().filename());
-    std::sort(after.begin(), after.end());
-    std::vector<std::string> expected = before;
-    expected.push_back("cave.smz.bak");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(after, expected);  // no temporary files left behind
+    EXPECT_EQ(z->Save(At(base + ".smz"), 0, 0), -1);
+    EXPECT_EQ(ReadAll(At(base + ".smz")), old);
+    EXPECT_EQ(FileKind(At(base + "_img.png")), FILE_NONE);
+    EXPECT_EQ(Names(dir), before) << "no temporary file left behind";
 
     // A stream that refuses writes.
     struct Refusing : Stream {
@@ -513,13 +514,13 @@ TEST_F(ZoneFileTest, StoredLevelsAndTreesLoadWithinTheBound) {
     const std::vector<uint8_t> good = Bytes(z);
     ASSERT_EQ(good.size(), 132u);
     ASSERT_EQ(IntAt(good, 99), 1);  // the level
-    for (int32_t level : {kMax, kMax + 1, 30, INT_MAX, INT_MIN}) {
+    for (int32_t level : {0, kMax, kMax + 1, 30, INT_MAX, -1, -30, INT_MIN}) {
         SCOPED_TRACE(level);
         std::vector<uint8_t> b = good;
         std::memcpy(&b[99], &level, 4);
         TZonePtr back = TZone::Load(StreamSource(std::make_shared<MemoryStream>(b)));
         ASSERT_TRUE(back);
-        ASSERT_EQ(back->GetQTLevel(), std::min(level, kMax));
+        ASSERT_EQ(back->GetQTLevel(), std::clamp(level, 0, kMax));
         back->Turn(0);  // rebuilds at the level kept
         EXPECT_LE(TreeDepth(back->QuadTree()), kMax);
         back->Free();
