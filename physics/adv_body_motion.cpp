@@ -6,7 +6,7 @@
 #include "col_event.h"
 #include "constraint.h"
 #include "mass.h"
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
 #include "zone.h"
 
 namespace sm {

@@ -17,7 +17,7 @@
 
 #include "adv_body.h"
 #include "constraint.h"
-#include "image_record.h"
+#include "internal/image_record.h"
 #include "mass.h"
 
 namespace sm {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "mass.h"
-#include "physics_internal.h"
-#include "slot_table_impl.h"
+#include "internal/physics_internal.h"
+#include "internal/slot_table_impl.h"
 #include "zone.h"
 
 namespace sm {

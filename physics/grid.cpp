@@ -1,5 +1,5 @@
 // Storage of the spatial grid's cells.
-#include "grid.h"
+#include "internal/grid.h"
 
 #include <cstring>
 

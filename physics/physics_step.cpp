@@ -9,8 +9,8 @@
 // no zone response, no zone of a caller's own class); otherwise the masses
 // themselves (step_direct.cpp). The batched solver (step_batched.cpp), when the
 // world asks for it, runs the same model in another order.
-#include "step_batched.h"
-#include "step_phases.h"
+#include "internal/step_batched.h"
+#include "internal/step_phases.h"
 
 namespace sm {
 

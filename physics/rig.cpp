@@ -4,7 +4,7 @@
 
 #include "constraint.h"
 #include "mass.h"
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
 
 namespace sm {
 

@@ -37,7 +37,7 @@
 // through the step as its event merges them, and one event per touching pair is
 // raised at the end, in band and colour order. Every order above is fixed by the
 // inputs alone, never by the number of threads.
-#include "step_batched.h"
+#include "internal/step_batched.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,8 +61,8 @@
 #define SPRYMESH_AVX __attribute__((target("avx")))
 #endif
 
-#include "step_phases.h"
-#include "worker_pool.h"
+#include "internal/step_phases.h"
+#include "internal/worker_pool.h"
 
 namespace sm {
 

@@ -8,7 +8,7 @@
 // The cells' copies (grid.h) are made anew after each constraint pass. Once outside
 // code has run they may be behind the masses (StepState::copiesStale), and the
 // neighbour walk reads the masses themselves until the next pass.
-#include "step_phases.h"
+#include "internal/step_phases.h"
 
 namespace sm::detail {
 

@@ -18,7 +18,7 @@
 // the write-back; a cell squeezed meanwhile updates it through StepState.
 #include <vector>
 
-#include "step_phases.h"
+#include "internal/step_phases.h"
 
 namespace sm::detail {
 

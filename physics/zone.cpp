@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "quadtree.h"
-#include "slot_table_impl.h"
+#include "internal/slot_table_impl.h"
 
 namespace sm {
 

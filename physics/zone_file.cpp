@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "image_record.h"
+#include "internal/image_record.h"
 #include "quadtree.h"
 #include "zone.h"
 

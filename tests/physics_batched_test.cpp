@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
 #include "ring_quality.h"
 #include "soft_rings.h"
 #include "sprymesh.h"
 #include "state_hash.h"
-#include "step_batched.h"
-#include "worker_pool.h"
+#include "internal/step_batched.h"
+#include "internal/worker_pool.h"
 
 namespace sm::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
 #include "soft_rings.h"
 #include "state_hash.h"
 

@@ -9,8 +9,8 @@
 
 #include "backend/headless/headless.h"
 #include "physics_fixture.h"
-#include "physics_internal.h"
-#include "slot_table_impl.h"
+#include "internal/physics_internal.h"
+#include "internal/slot_table_impl.h"
 
 namespace sm::testing {
 namespace {

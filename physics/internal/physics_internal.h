@@ -7,7 +7,7 @@
 #include "adv_body.h"
 #include "col_event.h"
 #include "constraint.h"
-#include "grid.h"
+#include "internal/grid.h"
 #include "mass.h"
 
 namespace sm::detail {

@@ -38,7 +38,7 @@
 #define SPRYMESH_SIMD_LANES 1
 #endif
 
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
 #include "zone.h"
 
 namespace sm::detail {

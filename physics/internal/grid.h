@@ -22,7 +22,7 @@
 
 #include "mass.h"
 #include "physics.h"
-#include "step_state.h"
+#include "internal/step_state.h"
 
 namespace sm::detail {
 
