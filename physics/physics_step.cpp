@@ -14,8 +14,6 @@
 
 namespace sm {
 
-detail::StepState detail::step;
-
 int TPhysics::Update() {
     // Held for the step: a hook may replace or free the world while it runs.
     const TPhysicsPtr keep = currentWorld;
@@ -23,7 +21,8 @@ int TPhysics::Update() {
     if (!w) return 0;
     detail::GridTrim(*w);
     if (w->solver == SOLVER_BATCHED && detail::StepBatched(*w)) return 0;
-    const int packFrom = w->gridon ? detail::stepPackFrom.grid : detail::stepPackFrom.allPairs;
+    const detail::PackFrom& from = w->internals->packFrom;
+    const int packFrom = w->gridon ? from.grid : from.allPairs;
     if (masses.count >= packFrom && !detail::OutsideCodeMayRun() && detail::StepPacked(*w))
         return 0;
     detail::StepDirect(*w);

@@ -76,12 +76,19 @@ bool HasAvx() {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
     return has;
 }
-int lanes = HasAvx() ? 8 : 4;
-#elif defined(SPRYMESH_BATCHED_SSE)
-int lanes = 4;
-#else
-[[maybe_unused]] int lanes = 1;  // one at a time: the scalar forms
 #endif
+
+/// The lanes a world that asks for `asked` gets on this machine and build.
+int LanesFor(int asked) {
+#if defined(SPRYMESH_AVX)
+    return asked == 1 ? 1 : (asked == 8 && HasAvx() ? 8 : 4);
+#elif defined(SPRYMESH_BATCHED_SSE)
+    return asked == 1 ? 1 : 4;
+#else
+    (void)asked;
+    return 1;  // one at a time: the scalar forms
+#endif
+}
 
 /// Smallest distance used as a divisor, as in the exact step.
 constexpr float kEps = 0.0001f;
@@ -156,6 +163,7 @@ struct Band {
 };
 
 struct Pairs {
+    int lanes = 1;  // this step's lanes
     std::vector<Band> bands;
     int count = 0;         // bands in use this step
     bool replace = false;  // the event mode keeps a pair's last contact
@@ -187,10 +195,10 @@ struct Batch {
     std::vector<uint64_t> colourUsed;  // per entry: colours taken
     // The write-back's registrations, by slot: the cell a mass was in and the one it
     // goes to, and its place there. Those it made are kept for the next step, good
-    // while no registration has changed since (gridEdits) in the same world.
+    // while no registration has changed since (gridEdits).
     std::vector<GridCell*> cellWas, cellNow;
     std::vector<int> entryWas, entry;
-    uint64_t editsSeen = ~0ull, worldSeen = ~0ull;
+    uint64_t editsSeen = ~0ull;
     std::vector<int> colourOf, tmp;
 };
 
@@ -211,11 +219,6 @@ inline void PrefetchObject(const void* p) {
     if (!p) return;  // an empty slot
     __builtin_prefetch(p);
     __builtin_prefetch(static_cast<const char*>(p) + 64);
-}
-
-Batch& TheBatch() {
-    static Batch* batch = new Batch;  // never destroyed: workers must not outlive it
-    return *batch;
 }
 
 // ---------------------------------------------------------------------------
@@ -780,7 +783,7 @@ SPRYMESH_AVX int FilterRun8(const Point* pt, Band& band, const Pairs& p, int i, 
 #endif
 
 /// Members [begin, end) of one colour, eight or four at a time where the lanes allow.
-void SolveConstraintRange(Point* pt, const Constraints& c, int begin, int end) {
+void SolveConstraintRange(int lanes, Point* pt, const Constraints& c, int begin, int end) {
     int i = begin;
 #if defined(SPRYMESH_AVX)
     if (lanes == 8) i = SolveConstraintsRun8(pt, c, i, end);
@@ -799,6 +802,7 @@ void SolveConstraintRange(Point* pt, const Constraints& c, int begin, int end) {
 /// a time but in the last run, whose pairs go one at a time. The pairs of a run share no
 /// mass, so none moves a mass another one's test has read.
 void SweepBand(Point* pt, Band& band, const Pairs& p) {
+    [[maybe_unused]] const int lanes = p.lanes;
     int* near = band.near.data();
     for (int c = 0; c <= kColours; ++c) {
         int to = band.start[c], listed = 0;
@@ -916,7 +920,7 @@ void ForRanges(WorkerPool& pool, int n, int align, Body body) {
 
 /// The constraints group by group, the blocks of a group side by side, a block
 /// colour after colour on one thread.
-void SolveConstraintGroups(WorkerPool& pool, Point* pt, const Constraints& c) {
+void SolveConstraintGroups(WorkerPool& pool, int lanes, Point* pt, const Constraints& c) {
     constexpr int K = kColours + 1;
     if (c.groupStart.empty()) return;  // no constraint was ever laid out
     for (int g = 0; g < 64; ++g) {
@@ -928,7 +932,7 @@ void SolveConstraintGroups(WorkerPool& pool, Point* pt, const Constraints& c) {
                 if (col == kColours) {
                     for (int i = begin; i < end; ++i) SolveConstraint(pt, c, i);
                 } else {
-                    SolveConstraintRange(pt, c, begin, end);
+                    SolveConstraintRange(lanes, pt, c, begin, end);
                 }
             }
         };
@@ -959,8 +963,7 @@ void Pack(const TPhysics& w, Batch& s) {
     // Where each mass is registered, for the write-back (nothing but the step touches
     // a registration during it): as the last write-back left it where that still
     // holds and the slot holds the same mass, read from the mass otherwise.
-    const bool kept = gridEdits == s.editsSeen && w.generation == s.worldSeen &&
-                      static_cast<int>(s.obj.size()) == n;
+    const bool kept = w.internals->gridEdits == s.editsSeen && static_cast<int>(s.obj.size()) == n;
     s.cellWas.resize(static_cast<size_t>(n));
     s.entryWas.resize(static_cast<size_t>(n));
     s.obj.resize(static_cast<size_t>(n));
@@ -1522,7 +1525,7 @@ void BoxAndZones(TPhysics& w, Batch& s) {
         KeepInBox<Recorded>(w, box, m);
         if (h.frozen != 0.0f || s.group[j] == 0.0f) continue;
         CopyMotion(h, *m);
-        CollideZones(*m);
+        CollideZones(w, *m);
         CopyMotion(*m, h);
     }
 }
@@ -1602,7 +1605,7 @@ void WriteBack(TPhysics& w, Batch& s) {
         for (int j = 0; j < s.n; ++j) {
             GridCell* cell = s.cellNow[j];
             if (!cell || owner(cell) != k) continue;
-            if (cell->size == cell->capacity) GridMakeRoom(*cell);
+            if (cell->size == cell->capacity) GridMakeRoom(*w.internals, *cell);
             s.entry[j] = cell->size++;
         }
     });
@@ -1638,26 +1641,31 @@ void WriteBack(TPhysics& w, Batch& s) {
     // Where the masses are registered now, for the next step.
     s.cellWas.swap(s.cellNow);
     s.entryWas.swap(s.entry);
-    s.editsSeen = gridEdits;
-    s.worldSeen = w.generation;
+    s.editsSeen = w.internals->gridEdits;
 }
 
 }  // namespace
 
-void BatchedSetLanes(int n) {
-#if defined(SPRYMESH_AVX)
-    lanes = n == 1 ? 1 : (n == 8 && HasAvx() ? 8 : 4);
-#elif defined(SPRYMESH_BATCHED_SSE)
-    lanes = n == 1 ? 1 : 4;
-#else
-    (void)n;
-#endif
+/// The batched step's state, kept from step to step by its world.
+struct BatchedState {
+    Batch batch;
+};
+
+void BatchedStateDelete::operator()(BatchedState* p) const {
+    delete p;
+}
+
+void BatchedSetLanes(TPhysics& w, int n) {
+    w.internals->lanes = n == 1 ? 1 : (n == 4 ? 4 : 8);
 }
 
 bool StepBatched(TPhysics& w) {
-    if (OutsideCodeMayRun() || gridForeign != 0) return false;
-    Batch& s = TheBatch();
+    WorldInternals& in = *w.internals;
+    if (OutsideCodeMayRun() || in.gridForeign != 0) return false;
+    if (!in.batched) in.batched.reset(new BatchedState);
+    Batch& s = in.batched->batch;
     s.pool.Resize(w.threads);
+    s.pairs.lanes = LanesFor(in.lanes);
     // The workers stay awake through the step's jobs, and sleep between steps.
     struct Awake {
         WorkerPool& pool;
@@ -1683,7 +1691,7 @@ bool StepBatched(TPhysics& w) {
     // it, once.
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
-        SolveConstraintGroups(s.pool, pt, s.cons);
+        SolveConstraintGroups(s.pool, s.pairs.lanes, pt, s.cons);
         if (it == 0) {
             FindPairs(s);
             s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;

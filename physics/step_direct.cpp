@@ -18,6 +18,8 @@ class DirectStore {
 public:
     using Events = Raised;
 
+    explicit DirectStore(StepState& step) : step(step) {}
+
     int Count() const { return masses.count; }
     TMass* Get(int j) {
         cur_ = masses.items[j].get();
@@ -125,6 +127,7 @@ public:
     bool TouchLater(int, int k) const { return CollideMasses(*cur_, *masses.items[k]); }
 
 private:
+    StepState& step;
     TMass* cur_ = nullptr;
     int count_ = 0;
     float group_ = 0;
@@ -133,7 +136,7 @@ private:
 }  // namespace
 
 void StepDirect(TPhysics& w) {
-    DirectStore store;
+    DirectStore store(w.internals->step);
     RunStep(w, store);
 }
 

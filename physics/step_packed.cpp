@@ -22,8 +22,6 @@
 
 namespace sm::detail {
 
-PackFrom stepPackFrom;
-
 namespace {
 
 struct PackedConstraint {
@@ -45,7 +43,7 @@ public:
             }
             pass_ = 1;
         }
-        usable_ = gridForeign == 0;
+        usable_ = w.internals->gridForeign == 0;
     }
     /// Grows the reach of a cell that has just taken or moved an entry at (x, y). A
     /// copy that is no number is never near: one that comes later leaves the bound as
@@ -75,6 +73,8 @@ private:
     uint32_t pass_ = 0;
     bool usable_ = false;
 };
+
+}  // namespace
 
 /// The step's copy, by slot of the active-mass table. Kept from step to step, so
 /// its arrays grow to the world's size once.
@@ -239,7 +239,7 @@ bool PackedStore::Pack(const TPhysics& w) {
 void PackedStore::Begin(const TPhysics& w) {
     // From here until the masses are written back, squeezing a cell moves the
     // packed record of an entry's place.
-    step.packedEntry = entry_.data();
+    w.internals->step.packedEntry = entry_.data();
     if (w.gridon) return;
     // The all-pairs copies: radii are fixed for the step, positions are made anew
     // after each constraint pass.
@@ -253,8 +253,8 @@ void PackedStore::Begin(const TPhysics& w) {
 }
 
 void PackedStore::End(TPhysics& w) {
-    step.packedEntry = nullptr;
-    ++gridEdits;
+    w.internals->step.packedEntry = nullptr;
+    ++w.internals->gridEdits;
     const GridCell* first = &w.shiftgrid[0][0];
     for (int j = 0; j < n_; ++j) {
         TMass* m = obj_[j];
@@ -276,13 +276,13 @@ void PackedStore::Place(TPhysics& w, int j, int& gx, int& gy) {
     GridCell& cell = w.shiftgrid[gx][gy];
     if (cell_[j] == &cell && cell.size - 1 - entry_[j] <= kSlideLimit) {
         if (entry_[j] != cell.size - 1) {
-            CellToEnd(cell, entry_[j]);
+            CellToEnd(*w.internals, cell, entry_[j]);
             entry_[j] = cell.size - 1;
         }
         CellStore(cell, entry_[j], h.posX, h.posY, h.radius, group_[j]);
     } else {
-        if (cell_[j]) CellRemove(*cell_[j], entry_[j]);
-        entry_[j] = CellAppend(cell, obj_[j], j, h.posX, h.posY, h.radius, group_[j]);
+        if (cell_[j]) CellRemove(*w.internals, *cell_[j], entry_[j]);
+        entry_[j] = CellAppend(*w.internals, cell, obj_[j], j, h.posX, h.posY, h.radius, group_[j]);
         cell_[j] = &cell;
     }
     reach_.Add(cell, h.posX, h.posY);
@@ -316,10 +316,14 @@ bool PackedStore::Touch(GridCell& cell, int e, int j) {
     return touched;
 }
 
-}  // namespace
+void PackedStoreDelete::operator()(PackedStore* p) const {
+    delete p;
+}
 
 bool StepPacked(TPhysics& w) {
-    static PackedStore store;
+    auto& kept = w.internals->packed;
+    if (!kept) kept.reset(new PackedStore);
+    PackedStore& store = *kept;
     if (!store.Pack(w)) return false;
     store.Begin(w);
     RunStep(w, store);

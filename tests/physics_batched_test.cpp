@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "internal/physics_internal.h"
+#include "internal/step_batched.h"
+#include "internal/worker_pool.h"
 #include "ring_quality.h"
 #include "soft_rings.h"
 #include "sprymesh.h"
 #include "state_hash.h"
-#include "internal/step_batched.h"
-#include "internal/worker_pool.h"
 
 namespace sm::testing {
 namespace {
@@ -94,17 +94,15 @@ uint64_t RunScene(const Scene& scene, Solve run) {
     scene.build(ms, keep);
     TPhysics::SetSolver(run.solver);
     TPhysics::SetThreads(run.threads);
-    detail::BatchedSetLanes(run.lanes);
+    detail::BatchedSetLanes(*currentWorld, run.lanes);
     for (int k = 0; k < scene.steps; ++k) TPhysics::Update();
-    detail::BatchedSetLanes(8);  // the default: the widest the machine has
     const uint64_t h = scenes::StateHash(ms);
     keep.clear();
     TPhysics::Free();
     return h;
 }
 
-// First in the file: the step keeps what it built for the constraints from world to
-// world, so only a process's first batched step can meet them never built.
+// A world's first batched step meets its caches never built, whatever ran before.
 TEST(BatchedSolver, StepsAnEmptyWorldFromTheStart) {
     Start();
     TPhysics::Create(200, 100, 0.1f, 0, 2);
@@ -133,6 +131,30 @@ TEST(BatchedSolver, SameBitsForAnyThreadsRunToRunAndWithoutLanes) {
             EXPECT_EQ(RunScene(scene, run), one)
                 << run.threads << " threads, " << run.lanes << " lanes";
         }
+    }
+}
+
+// What a step keeps between calls belongs to its world: a world made after others
+// (which left their caches, threads and grid counts behind) gives the bits of the
+// first world made in the process, on either solver.
+TEST(BatchedSolver, AWorldMadeAfterAnotherGivesTheBitsOfAFreshOne) {
+    Start();
+    const Scene& rings = kScenes[0];
+    for (int solver : {TPhysics::SOLVER_BATCHED, TPhysics::SOLVER_EXACT}) {
+        SCOPED_TRACE(solver);
+        const uint64_t first = RunScene(rings, {solver, 2, 8});
+        // Other worlds in between: another scene, other threads, and one replaced
+        // in the middle of its run rather than freed.
+        RunScene(kScenes[2], {solver, 3, 4});
+        {
+            std::vector<TMassPtr> ms;
+            std::vector<std::shared_ptr<void>> keep;
+            kScenes[1].build(ms, keep);
+            TPhysics::SetSolver(solver);
+            for (int k = 0; k < 20; ++k) TPhysics::Update();
+            EXPECT_EQ(RunScene(rings, {solver, 2, 8}), first) << "made while another was current";
+        }
+        EXPECT_EQ(RunScene(rings, {solver, 2, 8}), first) << "made after others were freed";
     }
 }
 

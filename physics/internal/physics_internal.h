@@ -64,10 +64,13 @@ inline bool TableHolds(const TMass& m) {
 
 /// Drops m's registration. One made in a discarded or replaced world is only
 /// forgotten: that world's cells may be gone.
-inline void GridForget(TMass& m, const TPhysics* live) {
+inline void GridForget(TMass& m, TPhysics* live) {
     if (!m.gridlink) return;
-    ++gridEdits;
-    if (live && m.gridWorld == live->generation) CellRemove(*m.gridlink, m.gridSlot);
+    if (live) {
+        WorldInternals& in = *live->internals;
+        ++in.gridEdits;
+        if (m.gridWorld == live->generation) CellRemove(in, *m.gridlink, m.gridSlot);
+    }
     m.gridlink = nullptr;
     m.gridSlot = -1;
 }
@@ -78,21 +81,22 @@ inline void GridRegister(TMass& m, TPhysics& w, int slot) {
     const int gx = GridCoord(m.posX, w.ratiox, w.gridsize);
     const int gy = GridCoord(m.posY, w.ratioy, w.gridsize);
     GridCell& cell = w.shiftgrid[gx][gy];
-    ++gridEdits;
+    WorldInternals& in = *w.internals;
+    ++in.gridEdits;
     m.gridx = gx;
     m.gridy = gy;
     // Staying in the cell, near its end: the entries after it slide down instead.
-    if (m.gridlink == &cell && m.gridWorld == w.generation && !step.walking &&
+    if (m.gridlink == &cell && m.gridWorld == w.generation && !in.step.walking &&
         cell.size - 1 - m.gridSlot <= kSlideLimit && CellSlots(cell)[m.gridSlot] == slot) {
         if (m.gridSlot != cell.size - 1) {
-            CellToEnd(cell, m.gridSlot);
+            CellToEnd(in, cell, m.gridSlot);
             m.gridSlot = cell.size - 1;
         }
         if (slot >= 0) CellStore(cell, m.gridSlot, m.posX, m.posY, m.radius, m.colGroup);
         return;
     }
     GridForget(m, &w);
-    m.gridSlot = CellAppend(cell, &m, slot, m.posX, m.posY, m.radius, m.colGroup);
+    m.gridSlot = CellAppend(in, cell, &m, slot, m.posX, m.posY, m.radius, m.colGroup);
     m.gridlink = &cell;
     m.gridWorld = w.generation;
 }
@@ -108,16 +112,6 @@ inline void GridRefresh(TMass& m, const TPhysics& w) {
 inline void GridMoved(TMass& m) {
     if (CellSlots(*m.gridlink)[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
 }
-
-/// Active-mass table sizes from which the step works on a packed copy of the masses
-/// (a smaller world is stepped where it lies); the results are the same either way.
-/// With the grid the copy pays once the masses outgrow the caches; without it the
-/// all-pairs test reads the copy four masses at a time, which pays almost at once.
-struct PackFrom {
-    int grid = 1024;
-    int allPairs = 32;
-};
-extern PackFrom stepPackFrom;
 
 /// What the step reads and writes of an active mass, packed: the step runs on a
 /// copy of these for every active mass when no code outside the library can run

@@ -145,7 +145,8 @@ inline bool OutsideCodeMayRun() {
 
 /// The zones against m. The library's own response moves m alone, whose copy is
 /// made anew when it registers again; a caller's may move anything.
-inline void CollideZones(TMass& m) {
+inline void CollideZones(TPhysics& w, TMass& m) {
+    StepState& step = w.internals->step;
     const int count = zones.count;
     for (int k = 0; k < count; ++k) {
         TZone* z = zones.items[k].get();
@@ -306,7 +307,8 @@ void RunStep(TPhysics& w, Store& s) {
             s.BeforeMass();
             KeepInBox<typename Store::Events>(w, *m, s.Obj(j));
             if (s.Group(j) == 0.0f) continue;
-            if (!m->frozen && zones.count > 0) s.WithMass(j, CollideZones);
+            if (!m->frozen && zones.count > 0)
+                s.WithMass(j, [&w](TMass& o) { CollideZones(w, o); });
             CollideOthers(w, s, j);
         }
     }
