@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "constraint.h"
-#include "mass.h"
 #include "internal/physics_internal.h"
 #include "internal/slot_table_impl.h"
+#include "mass.h"
 
 namespace sm {
 

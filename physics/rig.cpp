@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "constraint.h"
-#include "mass.h"
 #include "internal/physics_internal.h"
+#include "mass.h"
 
 namespace sm {
 

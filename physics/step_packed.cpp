@@ -1,9 +1,9 @@
-// The step's packed store: when no code outside the library can run during the
-// step and every constrained mass is in the active-mass table, the step copies what
-// it reads and writes of every active mass into an array by table slot, works
-// there, and writes the masses back at the end. The masses a contact touches are
-// then a few bytes apart instead of a few hundred, which is most of the cost of a
-// crowded world.
+// The exact step's packed store: when no code outside the library can run during
+// the step and every constrained mass is in the active-mass table, the step copies
+// what it reads and writes of every active mass into an array by table slot (the
+// records of mass_store.h), works there, and writes the masses back at the end. The masses a
+// contact touches are then a few bytes apart instead of a few hundred, which is most of the cost of
+// a crowded world.
 //
 // Where a mass's position lives during a packed step, and which copy is true when:
 //
@@ -210,13 +210,12 @@ bool PackedStore::Pack(const TPhysics& w) {
         obj_[j] = m;
         cell_[j] = nullptr;
         if (!m) continue;
-        hot_[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
-                   m->mass, m->radius, m->friction, m->frozen};
+        hot_[j] = PackMass(*m);
         // A radius that is no finite number meets nothing and bounds nothing.
         if (m->radius > radiusMax && m->radius != INFINITY) radiusMax = m->radius;
         group_[j] = m->colGroup;
-        if (m->gridlink && m->gridWorld == w.generation) {
-            cell_[j] = m->gridlink;
+        if (GridCell* cell = RegisteredCell(*m, w)) {
+            cell_[j] = cell;
             entry_[j] = m->gridSlot;
         }
     }
@@ -255,17 +254,11 @@ void PackedStore::Begin(const TPhysics& w) {
 void PackedStore::End(TPhysics& w) {
     w.internals->step.packedEntry = nullptr;
     ++w.internals->gridEdits;
-    const GridCell* first = &w.shiftgrid[0][0];
     for (int j = 0; j < n_; ++j) {
         TMass* m = obj_[j];
         if (!m) continue;
         CopyMotion(hot_[j], *m);
-        const int at = static_cast<int>(cell_[j] - first);
-        m->gridlink = cell_[j];
-        m->gridSlot = entry_[j];
-        m->gridWorld = w.generation;
-        m->gridx = at / MAX_GRID;
-        m->gridy = at % MAX_GRID;
+        SetRegistration(*m, w, cell_[j], entry_[j], false);
     }
 }
 

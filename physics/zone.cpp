@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "quadtree.h"
 #include "internal/slot_table_impl.h"
+#include "quadtree.h"
 
 namespace sm {
 

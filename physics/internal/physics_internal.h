@@ -8,6 +8,7 @@
 #include "col_event.h"
 #include "constraint.h"
 #include "internal/grid.h"
+#include "internal/kernels.h"
 #include "mass.h"
 
 namespace sm::detail {
@@ -113,50 +114,44 @@ inline void GridMoved(TMass& m) {
     if (CellSlots(*m.gridlink)[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
 }
 
-/// What the step reads and writes of an active mass, packed: the step runs on a
-/// copy of these for every active mass when no code outside the library can run
-/// during it. The names are TMass's, so the same templates serve both.
-struct HotMass {
-    float posX, posY;
-    float oldPosX, oldPosY;
-    float mass, radius, friction;
-    int frozen;
-};
-
 /// Friction along the contact for a mass whose position was just corrected: its
 /// tangential motion is cut by fric, or stopped when it is smaller.
 template <class M>
 inline void TangentialFriction(M& x, float nx, float ny, float fric) {
-    const float vx = x.posX - x.oldPosX;
-    const float vy = x.posY - x.oldPosY;
-    const float vn = vx * nx + vy * ny;
-    const float tx = vx - nx * vn;
-    const float ty = vy - ny * vn;
-    const float len = std::sqrt(tx * tx + ty * ty);
+    Lanes1 tx, ty;
+    Tangent(Lanes1{x.posX - x.oldPosX}, Lanes1{x.posY - x.oldPosY}, Lanes1{nx}, Lanes1{ny}, tx, ty);
+    const float len = std::sqrt(tx.v * tx.v + ty.v * ty.v);
     if (fric < len) {
-        x.oldPosX += tx / len * fric;
-        x.oldPosY += ty / len * fric;
+        x.oldPosX += tx.v / len * fric;
+        x.oldPosY += ty.v / len * fric;
     } else {
-        x.oldPosX += tx;
-        x.oldPosY += ty;
+        x.oldPosX += tx.v;
+        x.oldPosY += ty.v;
     }
 }
 
 /// Mass against mass, up to the event: separates an overlapping pair and applies
 /// friction along the contact. Returns the overlap, or 0 when they do not touch.
+//
+// The geometry of the contact (the near test, the distance, the normal, the motion
+// along the contact) is the batched kernels' own (kernels.h). The corrections keep
+// this step's order of operations, which the stored results were made with: the
+// share of a position correction divided last (n x overlap x mass / sum), the
+// friction scaled by the overlap first, and the free pair's relative motion taken
+// from the mean; the batched step computes the shares once and a half of each side.
 template <class M>
 inline float ResolveMasses(M& a, M& o) {
     // Either test alone ends the call with nothing changed. Written so that a
     // position or radius that is no number fails them: such a mass meets no other.
     const float rsum = a.radius + o.radius;
-    if (!(std::fabs(o.posX - a.posX) <= rsum) || !(std::fabs(o.posY - a.posY) <= rsum)) {
+    if (!Bits(NearBox(Lanes1{a.posX}, Lanes1{a.posY}, Lanes1{o.posX}, Lanes1{o.posY},
+                      Lanes1{rsum}))) {
         return 0.0f;
     }
     if (a.frozen && o.frozen) return 0.0f;
     const float dx = a.posX - o.posX;
     const float dy = a.posY - o.posY;
-    float dist = std::sqrt(dx * dx + dy * dy);
-    if (dist < 0.0001f) dist = 0.0001f;
+    const float dist = Distance(Lanes1{dx}, Lanes1{dy}).v;
     const float overlap = rsum - dist;
     if (!(overlap > 0.0f)) return 0.0f;
     // An infinite radius (an infinite overlap) or a mass that is no finite number
@@ -184,14 +179,12 @@ inline float ResolveMasses(M& a, M& o) {
             o.posX -= nx * overlap * a.mass / msum;
             o.posY -= ny * overlap * a.mass / msum;
         }
-        const float avx = a.posX - a.oldPosX, avy = a.posY - a.oldPosY;
-        const float ovx = o.posX - o.oldPosX, ovy = o.posY - o.oldPosY;
-        const float avn = avx * nx + avy * ny;
-        const float ovn = ovx * nx + ovy * ny;
-        const float tax = avx - nx * avn, tay = avy - ny * avn;
-        const float tox = ovx - nx * ovn, toy = ovy - ny * ovn;
-        const float relx = tax - (tax + tox) * 0.5f;
-        const float rely = tay - (tay + toy) * 0.5f;
+        const Lanes1 n[2] = {{nx}, {ny}};
+        Lanes1 tax, tay, tox, toy;
+        Tangent(Lanes1{a.posX - a.oldPosX}, Lanes1{a.posY - a.oldPosY}, n[0], n[1], tax, tay);
+        Tangent(Lanes1{o.posX - o.oldPosX}, Lanes1{o.posY - o.oldPosY}, n[0], n[1], tox, toy);
+        const float relx = tax.v - (tax.v + tox.v) * 0.5f;
+        const float rely = tay.v - (tay.v + toy.v) * 0.5f;
         const float len = std::sqrt(relx * relx + rely * rely);
         if (fric < len) {
             const float fx = relx / len * fric;
@@ -220,33 +213,25 @@ inline bool CollideMasses(TMass& a, TMass& o) {
     return true;
 }
 
-/// One relaxation of a distance constraint between a and b toward its rest length.
+/// One relaxation of a distance constraint between a and b toward its rest length:
+/// the batched kernels' arithmetic (kernels.h). Only which side moves is this step's
+/// own: a free side moves even by a share of 0 (its partner weightless), which only a
+/// NaN or the sign of a zero tells apart from leaving it, as the stored results were
+/// made; the batched step leaves it.
 template <class M>
 inline void SatisfyPair(M& a, M& b, float restLength, float stiffness) {
     if (a.frozen && b.frozen) return;
-    const float dx = a.posX - b.posX;
-    const float dy = a.posY - b.posY;
-    float d = std::sqrt(dx * dx + dy * dy);
-    if (d < 0.0001f) d = 0.0001f;
-    const float nx = dx / d;
-    const float ny = dy / d;
-    const float k = (d - restLength) * stiffness;
-    if (a.frozen) {
-        b.posX += nx * k;
-        b.posY += ny * k;
-    } else if (b.frozen) {
-        a.posX -= nx * k;
-        a.posY -= ny * k;
-    } else {
-        const float msum = a.mass + b.mass;
-        if (msum == 0.0f) return;  // weightless pair: no defined split, left alone
-        const float shareA = b.mass / msum;
-        const float shareB = a.mass / msum;
-        a.posX -= nx * k * shareA;
-        a.posY -= ny * k * shareA;
-        b.posX += nx * k * shareB;
-        b.posY += ny * k * shareB;
-    }
+    if (!a.frozen && !b.frozen && a.mass + b.mass == 0.0f) return;  // weightless pair
+    Lanes1 wA, wB, gA, gB;
+    Shares(Lanes1{a.mass}, Lanes1{b.mass}, Mask1{a.frozen != 0}, Mask1{b.frozen != 0}, wA, wB, gA,
+           gB);
+    Lanes1 ax{a.posX}, ay{a.posY}, bx{b.posX}, by{b.posY};
+    RelaxPair(ax, ay, bx, by, Lanes1{restLength}, Lanes1{stiffness}, wA, wB, Mask1{!a.frozen},
+              Mask1{!b.frozen});
+    a.posX = ax.v;
+    a.posY = ay.v;
+    b.posX = bx.v;
+    b.posY = by.v;
 }
 
 inline void SatisfyConstraint(TConstraint& c) {

@@ -38,6 +38,7 @@
 #define SPRYMESH_SIMD_LANES 1
 #endif
 
+#include "internal/mass_store.h"
 #include "internal/physics_internal.h"
 #include "zone.h"
 
@@ -103,16 +104,6 @@ inline void KeepInBox(TPhysics& w, M& m, TMass* who) {
         Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, wall, depth);
         BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
     }
-}
-
-/// Copies what the step moves of a mass (position and old position) from one store's
-/// record to another's.
-template <class From, class To>
-inline void CopyMotion(const From& from, To& to) {
-    to.posX = from.posX;
-    to.posY = from.posY;
-    to.oldPosX = from.oldPosX;
-    to.oldPosY = from.oldPosY;
 }
 
 /// Verlet integration of a free mass.
