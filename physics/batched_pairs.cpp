@@ -11,16 +11,20 @@ namespace sm::detail {
 namespace {
 
 /// The entries [from, to) near enough to a probe and of another group, appended to
-/// cand: four at a time where the build has the lanes, one at a time for the rest.
+/// cand: four at a time where the build has the lanes (the copies are padded past
+/// their end), else one at a time.
 inline int ScanNear(const ScanRun& s, float x, float y, float r, float g, int from, int to,
                     int* cand) {
-    int held = 0, f = from;
+    int held = 0;
 #if defined(SPRYMESH_LANES4)
-    const Lanes4 x4 = Lanes4::Set(x), y4 = Lanes4::Set(y), r4 = Lanes4::Set(r), g4 = Lanes4::Set(g);
-    for (; f + 4 <= to; f += 4) held += ScanKernel(s, x4, y4, r4, g4, f, cand + held);
+    using L = Lanes4;
+#else
+    using L = Lanes1;
 #endif
-    for (; f < to; ++f)
-        held += ScanKernel(s, Lanes1{x}, Lanes1{y}, Lanes1{r}, Lanes1{g}, f, cand + held);
+    const L lx = L::Set(x), ly = L::Set(y), lr = L::Set(r), lg = L::Set(g);
+    for (int f = from; f < to; f += L::kWidth) {
+        held += ScanKernel(s, lx, ly, lr, lg, f, to - f, cand + held);
+    }
     return held;
 }
 

@@ -66,7 +66,7 @@ const KernelRuns& KernelRuns1();
 namespace {
 
 template <class L>
-inline void ConstraintKernel(HotMass* pt, const ConstraintRun& c, int i) {
+SPRYMESH_KERNEL void ConstraintKernel(HotMass* pt, const ConstraintRun& c, int i) {
     L ax, ay, aox, aoy, bx, by, box, boy;
     L::Load4(pt, c.a + i, 0, ax, ay, aox, aoy);
     L::Load4(pt, c.b + i, 0, bx, by, box, boy);
@@ -86,7 +86,7 @@ inline void ConstraintKernel(HotMass* pt, const ConstraintRun& c, int i) {
 /// pair may stand in two lanes (a group filled up with its first pair): both compute
 /// the same numbers and store them alike.
 template <class L>
-inline void PairKernel(HotMass* pt, const PairRun& band, const int* at, bool replace) {
+SPRYMESH_KERNEL void PairKernel(HotMass* pt, const PairRun& band, const int* at, bool replace) {
     using M = typename L::Mask;
     constexpr int N = L::kWidth;
     alignas(32) int ia[N], ib[N];
@@ -158,8 +158,8 @@ inline void PairKernel(HotMass* pt, const PairRun& band, const int* at, bool rep
 
 /// The filter over pairs [i, i + N): see KernelRuns::filter.
 template <class L>
-inline void FilterKernel(const HotMass* pt, const PairRun& band, L keep, int i, int& to,
-                         int& listed) {
+SPRYMESH_KERNEL void FilterKernel(const HotMass* pt, const PairRun& band, L keep, int i, int& to,
+                                  int& listed) {
     using M = typename L::Mask;
     constexpr int N = L::kWidth;
     L ax, ay, aox, aoy, bx, by, box, boy;
@@ -175,18 +175,12 @@ inline void FilterKernel(const HotMass* pt, const PairRun& band, L keep, int i, 
     // is left out.
     const M touch = d2 <= rs * rs * L::Set(kListSlack);
     // Where each pair goes (`to` plus the kept pairs before it), listed when it
-    // touches: read before the group's stores move anything.
-    alignas(32) int where[N], pa[N], pb[N];
-    const int bits = Bits(kept);
-    for (int l = 0, n = to; l < N; ++l) {
-        where[l] = n;
-        n += bits >> l & 1;
-        pa[l] = band.a[i + l];
-        pb[l] = band.b[i + l];
-    }
+    // touches. Each store writes at or before what it reads (`to` never passes i).
+    alignas(32) int where[N];
+    L::KeptBefore(to, kept, where);
     const L x = L::Load(band.x + i), y = L::Load(band.y + i);
-    L::StoreKept(band.a + to, pa, kept);
-    L::StoreKept(band.b + to, pb, kept);
+    L::StoreKept(band.a + to, band.a + i, kept);
+    L::StoreKept(band.b + to, band.b + i, kept);
     L::StoreKept(band.force + to, force, kept);
     L::StoreKept(band.x + to, x, kept);
     L::StoreKept(band.y + to, y, kept);
@@ -195,18 +189,16 @@ inline void FilterKernel(const HotMass* pt, const PairRun& band, L keep, int i, 
 }
 
 /// The search's entries [f, f + N) against one probe at (x, y) with reach r (plus
-/// their own radii) and group g: those near enough and of another group are appended
-/// to cand (room for N past the last); returns how many.
+/// their own radii) and group g: those of the first `count` lanes near enough and of
+/// another group are appended to cand (room for N past the last); returns how many.
 template <class L>
-inline int ScanKernel(const ScanRun& s, L x, L y, L r, L g, int f, int* cand) {
-    constexpr int N = L::kWidth;
+SPRYMESH_KERNEL int ScanKernel(const ScanRun& s, L x, L y, L r, L g, int f, int count, int* cand) {
     const L reach = r + L::Load(s.r + f);
     const L dx = L::Load(s.x + f) - x;
     const L dy = L::Load(s.y + f) - y;
-    const typename L::Mask near = (dx * dx + dy * dy <= reach * reach) & (L::Load(s.g + f) != g);
-    alignas(32) int at[N];
-    for (int l = 0; l < N; ++l) at[l] = f + l;
-    return L::StoreKept(cand, at, near);
+    const typename L::Mask near =
+        (dx * dx + dy * dy <= reach * reach) & (L::Load(s.g + f) != g) & L::First(count);
+    return L::StoreKeptIndices(cand, f, near);
 }
 
 template <class L>

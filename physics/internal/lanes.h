@@ -14,7 +14,6 @@
 // others' at link time.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__) && !defined(SPRYMESH_NO_SIMD)
 #define SPRYMESH_LANES4 1
@@ -25,6 +24,9 @@
 #define SPRYMESH_LANES8 1
 #include <immintrin.h>
 #endif
+
+/// A kernel, always inlined into its run: the run's loop keeps its registers.
+#define SPRYMESH_KERNEL inline __attribute__((always_inline))
 
 namespace sm::detail {
 namespace {
@@ -99,6 +101,15 @@ struct Lanes1 {
         *to = *from;
         return keep.v;
     }
+    /// The whole numbers first, first + 1, ... of the kept lanes at `to`, closed up.
+    static int StoreKeptIndices(int* to, int first, Mask1 keep) {
+        *to = first;
+        return keep.v;
+    }
+    /// where[l] = at plus the count of kept lanes before lane l.
+    static void KeptBefore(int at, Mask1, int* where) { where[0] = at; }
+    /// The first `count` lanes.
+    static Mask1 First(int count) { return {count > 0}; }
 };
 
 inline Lanes1 operator+(Lanes1 a, Lanes1 b) {
@@ -209,6 +220,24 @@ struct Lanes4 {
             n += bits >> l & 1;
         }
         return n;
+    }
+    /// Through the close-up table, in one store (`to` has room for four).
+    static int StoreKeptIndices(int* to, int first, Mask4 keep) {
+        const int bits = _mm_movemask_ps(keep.v);
+        const __m128i take = _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[bits]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_add_epi32(_mm_set1_epi32(first), take));
+        return kCloseUp4.count[bits];
+    }
+    static void KeptBefore(int at, Mask4 keep, int* where) {
+        const __m128i before = _mm_load_si128(
+            reinterpret_cast<const __m128i*>(kCloseUp4.before[_mm_movemask_ps(keep.v)]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(where),
+                         _mm_add_epi32(_mm_set1_epi32(at), before));
+    }
+    static Mask4 First(int count) {
+        return {
+            _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(count)))};
     }
 };
 
@@ -325,10 +354,36 @@ struct Lanes8 {
         return low + kCloseUp4.count[bits >> 4];
     }
     static int StoreKept(int* to, const int* from, Mask8 keep) {
-        float* f = reinterpret_cast<float*>(to);
-        Lanes8 x;
-        std::memcpy(&x.v, from, sizeof x.v);
-        return StoreKept(f, x, keep);
+        const Lanes8 x{_mm256_loadu_ps(reinterpret_cast<const float*>(from))};
+        return StoreKept(reinterpret_cast<float*>(to), x, keep);
+    }
+    static int StoreKeptIndices(int* to, int first, Mask8 keep) {
+        const int bits = _mm256_movemask_ps(keep.v);
+        const int low = kCloseUp4.count[bits & 15];
+        const __m128i lo =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[bits & 15]));
+        const __m128i hi =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.take[bits >> 4]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi32(_mm_set1_epi32(first), lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + low),
+                         _mm_add_epi32(_mm_set1_epi32(first + 4), hi));
+        return low + kCloseUp4.count[bits >> 4];
+    }
+    static void KeptBefore(int at, Mask8 keep, int* where) {
+        const int bits = _mm256_movemask_ps(keep.v);
+        const __m128i lo =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.before[bits & 15]));
+        const __m128i hi =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCloseUp4.before[bits >> 4]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(where), _mm_add_epi32(_mm_set1_epi32(at), lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(where + 4),
+                         _mm_add_epi32(_mm_set1_epi32(at + kCloseUp4.count[bits & 15]), hi));
+    }
+    static Mask8 First(int count) {
+        const __m128i n = _mm_set1_epi32(count);
+        const __m128i lo = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), n);
+        const __m128i hi = _mm_cmplt_epi32(_mm_setr_epi32(4, 5, 6, 7), n);
+        return {_mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1))};
     }
 
 private:
