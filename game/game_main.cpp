@@ -1,7 +1,6 @@
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "command_line.h"
 #include "game.h"
 
 namespace orb {
@@ -22,19 +21,7 @@ const char kUsage[] =
     "  --stats        print the median frame time and the start-up time at exit\n"
     "  -h, --help     print this and exit\n";
 
-// A refused command line: one line saying why, exit code 2.
-int Refuse(const std::string& why) {
-    std::fprintf(stderr, "squidge-orb: %s (see --help)\n", why.c_str());
-    return 2;
-}
-
-bool ParseInt(const char* text, int lo, int hi, int& out) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < lo || v > hi) return false;
-    out = static_cast<int>(v);
-    return true;
-}
+const sm::CommandLine kCommand{"squidge-orb", kUsage};
 
 }  // namespace
 
@@ -44,8 +31,7 @@ int GameMain(int argc, char** argv) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return kCommand.Help();
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--stats") {
@@ -55,23 +41,26 @@ int GameMain(int argc, char** argv) {
         } else if (arg == "--replay" && hasValue) {
             options.replay = argv[++i];
         } else if (arg == "--frames" && hasValue) {
-            if (!ParseInt(argv[++i], 0, 1 << 30, options.frames))
-                return Refuse(std::string("--frames needs a count, got '") + argv[i] + "'");
+            if (!sm::CommandLine::Count(argv[++i], 0, 1 << 30, options.frames))
+                return kCommand.Refuse(std::string("--frames needs a count, got '") + argv[i] +
+                                       "'");
         } else if (arg == "--mode" && hasValue) {
-            if (!ParseInt(argv[++i], 1, 4, options.mode))
-                return Refuse(std::string("--mode needs 1, 2, 3 or 4, got '") + argv[i] + "'");
+            if (!sm::CommandLine::Count(argv[++i], 1, 4, options.mode))
+                return kCommand.Refuse(std::string("--mode needs 1, 2, 3 or 4, got '") + argv[i] +
+                                       "'");
         } else if (arg == "--record" || arg == "--replay" || arg == "--frames" || arg == "--mode") {
-            return Refuse(arg + " needs a value");
+            return kCommand.Refuse(arg + " needs a value");
         } else {
-            return Refuse("unknown option '" + arg + "'");
+            return kCommand.Refuse("unknown option '" + arg + "'");
         }
     }
     if (!options.record.empty() && !options.replay.empty())
-        return Refuse("--record and --replay cannot be combined");
+        return kCommand.Refuse("--record and --replay cannot be combined");
     if (options.mode != 0 && !options.replay.empty())
-        return Refuse("--mode cannot be combined with --replay, which plays in its recorded mode");
+        return kCommand.Refuse(
+            "--mode cannot be combined with --replay, which plays in its recorded mode");
     if (options.headless && options.replay.empty() && (options.mode == 0 || options.frames < 0))
-        return Refuse(
+        return kCommand.Refuse(
             "--headless has no keyboard to choose or stop with: give --replay FILE, or "
             "--mode N and --frames N");
     return GameRun(options).exitCode;

@@ -1,7 +1,8 @@
 #pragma once
 /// The host services: drawing, input, clock, hooks, streams, files, PNG, degree
-/// trigonometry.
+/// trigonometry, command lines.
 #include "clock.h"
+#include "command_line.h"
 #include "deg_trig.h"
 #include "file.h"
 #include "gfx.h"

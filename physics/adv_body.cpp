@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "constraint.h"
+#include "internal/physics_internal.h"
+#include "internal/slot_table_impl.h"
 #include "mass.h"
-#include "physics_internal.h"
-#include "slot_table_impl.h"
 
 namespace sm {
 

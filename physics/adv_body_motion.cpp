@@ -5,8 +5,8 @@
 #include "adv_body.h"
 #include "col_event.h"
 #include "constraint.h"
+#include "internal/physics_internal.h"
 #include "mass.h"
-#include "physics_internal.h"
 #include "zone.h"
 
 namespace sm {

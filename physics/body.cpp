@@ -1,7 +1,7 @@
 #include "body.h"
 
 #include "constraint.h"
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
 
 namespace sm {
 

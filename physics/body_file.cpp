@@ -17,8 +17,8 @@
 
 #include "adv_body.h"
 #include "constraint.h"
-#include "image_record.h"
-#include "load_fault.h"
+#include "internal/image_record.h"
+#include "internal/load_fault.h"
 #include "mass.h"
 
 namespace sm {

@@ -20,9 +20,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "internal/physics_internal.h"
+#include "internal/slot_table_impl.h"
 #include "mass.h"
-#include "physics_internal.h"
-#include "slot_table_impl.h"
 #include "zone.h"
 
 namespace sm {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "body.h"
-#include "physics_internal.h"
-#include "slot_table_impl.h"
+#include "internal/physics_internal.h"
+#include "internal/slot_table_impl.h"
 
 namespace sm {
 

@@ -1,5 +1,5 @@
 // Storage of the spatial grid's cells.
-#include "grid.h"
+#include "internal/grid.h"
 
 #include <cstring>
 
@@ -8,9 +8,6 @@
 namespace sm {
 
 namespace detail {
-
-int gridForeign = 0;
-uint64_t gridEdits = 0;
 
 namespace {
 
@@ -45,11 +42,11 @@ void Resize(GridCell& cell, int capacity) {
 }
 
 /// Moves the entries to the front, in order, and clears what is left behind.
-void Squeeze(GridCell& cell) {
+void Squeeze(WorldInternals& in, GridCell& cell) {
     int to = 0;
     for (int from = 0; from < cell.size; ++from) {
         if (!CellWho(cell)[from]) continue;
-        if (from != to) CellShift(cell, from, to);
+        if (from != to) CellShift(in, cell, from, to);
         ++to;
     }
     for (int e = to; e < cell.size; ++e) {
@@ -64,15 +61,14 @@ void Squeeze(GridCell& cell) {
 constexpr int kTrimCells = MAX_GRID;
 /// The least storage of a cell that has any: one block of four lanes.
 constexpr int kLeastCapacity = 4;
-int trimCursor = 0;
 
-void Trim(GridCell& cell, bool inUse) {
+void Trim(WorldInternals& in, GridCell& cell, bool inUse) {
     const int live = cell.size - cell.holes;
     int capacity = cell.capacity;
     while (capacity > kLeastCapacity && live * 4 <= capacity) capacity /= 2;
     if (live == 0 && !inUse) capacity = 0;
     if (capacity == cell.capacity) return;
-    if (cell.holes > 0) Squeeze(cell);
+    if (cell.holes > 0) Squeeze(in, cell);
     if (capacity > 0) {
         Resize(cell, capacity);
     } else {
@@ -86,17 +82,18 @@ void Trim(GridCell& cell, bool inUse) {
 }  // namespace
 
 void GridTrim(TPhysics& w) {
+    WorldInternals& in = *w.internals;
     for (int k = 0; k < kTrimCells; ++k) {
-        const int x = trimCursor / MAX_GRID, y = trimCursor % MAX_GRID;
-        trimCursor = (trimCursor + 1) % (MAX_GRID * MAX_GRID);
+        const int x = in.trimCursor / MAX_GRID, y = in.trimCursor % MAX_GRID;
+        in.trimCursor = (in.trimCursor + 1) % (MAX_GRID * MAX_GRID);
         GridCell& cell = w.shiftgrid[x][y];
-        if (cell.capacity > 0) Trim(cell, x < w.gridsize && y < w.gridsize);
+        if (cell.capacity > 0) Trim(in, cell, x < w.gridsize && y < w.gridsize);
     }
 }
 
-void GridMakeRoom(GridCell& cell) {
-    if (!step.walking && cell.holes > 0 && cell.holes * 4 >= cell.size) {
-        Squeeze(cell);
+void GridMakeRoom(WorldInternals& in, GridCell& cell) {
+    if (!in.step.walking && cell.holes > 0 && cell.holes * 4 >= cell.size) {
+        Squeeze(in, cell);
     } else if (cell.size == cell.capacity) {
         Resize(cell, cell.capacity ? cell.capacity * 2 : 4);
     }

@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "col_event.h"
-#include "physics_internal.h"
-#include "slot_table_impl.h"
+#include "internal/physics_internal.h"
+#include "internal/slot_table_impl.h"
+#include "internal/world_internals.h"
 
 namespace sm {
 
@@ -62,6 +63,10 @@ void LibraryStart() {
     HostStart();  // does nothing when the program has started the host itself
     ColEventStart();
 }
+
+TPhysics::TPhysics() : internals(std::make_unique<detail::WorldInternals>()) {}
+
+TPhysics::~TPhysics() = default;
 
 TPhysicsPtr TPhysics::Create(float width, float height, float gravityY, float gravityX,
                              int iterations) {

@@ -40,7 +40,8 @@ constexpr int MAX_GRID = 128;
 
 namespace detail {
 struct GridLanes;
-}
+struct WorldInternals;
+}  // namespace detail
 
 /// One cell of the spatial grid: its masses in registration order (`Masses`). A
 /// mass that leaves leaves a hole that is squeezed out later; the last entry is
@@ -83,6 +84,14 @@ public:
     /// Identity of this world's grid; a mass registered under another value holds a
     /// stale registration of a discarded world and must not touch its cells.
     uint64_t generation = 0;
+    /// What the step keeps between calls (its caches, its worker threads); the
+    /// library's own, made and destroyed with the world.
+    std::unique_ptr<detail::WorldInternals> internals;
+
+    TPhysics();
+    ~TPhysics() override;
+    TPhysics(const TPhysics&) = delete;
+    TPhysics& operator=(const TPhysics&) = delete;
 
     /// A new current world; note the order: vertical gravity before horizontal.
     static TPhysicsPtr Create(float width, float height, float gravityY, float gravityX,

@@ -9,12 +9,10 @@
 // no zone response, no zone of a caller's own class); otherwise the masses
 // themselves (step_direct.cpp). The batched solver (step_batched.cpp), when the
 // world asks for it, runs the same model in another order.
-#include "step_batched.h"
-#include "step_phases.h"
+#include "internal/step_batched.h"
+#include "internal/step_phases.h"
 
 namespace sm {
-
-detail::StepState detail::step;
 
 int TPhysics::Update() {
     // Held for the step: a hook may replace or free the world while it runs.
@@ -23,7 +21,8 @@ int TPhysics::Update() {
     if (!w) return 0;
     detail::GridTrim(*w);
     if (w->solver == SOLVER_BATCHED && detail::StepBatched(*w)) return 0;
-    const int packFrom = w->gridon ? detail::stepPackFrom.grid : detail::stepPackFrom.allPairs;
+    const detail::PackFrom& from = w->internals->packFrom;
+    const int packFrom = w->gridon ? from.grid : from.allPairs;
     if (masses.count >= packFrom && !detail::OutsideCodeMayRun() && detail::StepPacked(*w))
         return 0;
     detail::StepDirect(*w);

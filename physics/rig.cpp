@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "constraint.h"
+#include "internal/physics_internal.h"
 #include "mass.h"
-#include "physics_internal.h"
 
 namespace sm {
 
@@ -71,20 +71,16 @@ int TRig::GetScale(float& sx, float& sy) {
 }
 
 int TRig::SetColor(int r, int g, int b) {
-    red = static_cast<float>(std::clamp(r, 0, 255) / 255.0);
-    green = static_cast<float>(std::clamp(g, 0, 255) / 255.0);
-    blue = static_cast<float>(std::clamp(b, 0, 255) / 255.0);
+    StoreColor(r, g, b);
     return 0;
 }
 int TRig::GetColor(int& r, int& g, int& b) {
-    r = static_cast<int>(red * 255.0);
-    g = static_cast<int>(green * 255.0);
-    b = static_cast<int>(blue * 255.0);
+    ReadColor(r, g, b);
     return 0;
 }
 
 int TRig::SetAlpha(float a) {
-    alpha = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+    alpha = ClampAlpha(a);
     return 0;
 }
 float TRig::GetAlpha() {
@@ -111,12 +107,8 @@ int TRig::Draw() {
     if (!image || !mass) return 0;
     const GfxStateScope scope;
     const GfxState& was = scope.Saved();
-    GfxSetBlend(blend);
+    Apply(was);  // the rig tints whatever colour and alpha are current
     GfxSetRotation(con ? con->GetAngle() + angle : angle);
-    // The rig tints whatever colour and alpha are current.
-    GfxSetColor(static_cast<int>(was.r * red), static_cast<int>(was.g * green),
-                static_cast<int>(was.b * blue));
-    GfxSetAlpha(was.alpha * alpha);
     GfxSetScale(scaleX, scaleY);
     TPhysics::DrawImage(image, mass->posX, mass->posY, 0);
     return 0;

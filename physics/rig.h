@@ -2,6 +2,7 @@
 /// Rigs: an image drawn at a mass and turned with a constraint.
 #include <string>
 
+#include "appearance.h"
 #include "physics.h"
 
 namespace sm {
@@ -10,7 +11,7 @@ namespace sm {
 /// its constraint's angle (when it has one) plus its own, with its own scale,
 /// colour, alpha and blend mode. The image, mass and constraint are shared; the
 /// rig owns none of them.
-class TRig : public Object {
+class TRig : public Object, public Appearance {
 public:
     std::string name;
     Image image;
@@ -18,9 +19,7 @@ public:
     TConstraintPtr con;  // null: no turning
     float angle = 0;     // degrees, added to the constraint's angle
     float scaleX = 1, scaleY = 1;
-    float red = 1, green = 1, blue = 1;  // colour factors, 0..1
-    float alpha = 1;                     // 0..1
-    int blend = BLEND_MASK;
+    // Colour factors, alpha (0..1) and blend mode: Appearance.
     int abID = -1;   // owning advanced body's registry index, -1 for none
     int index = -1;  // slot in the owning body's rig array
 

@@ -2,6 +2,7 @@
 /// SpryMesh: a position-based (Verlet) 2D physics library. Every public class and
 /// the host services they use, and every operation as a free function.
 #include "adv_body.h"
+#include "appearance.h"
 #include "body.h"
 #include "col_event.h"
 #include "constraint.h"

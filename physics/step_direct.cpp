@@ -8,7 +8,7 @@
 // The cells' copies (grid.h) are made anew after each constraint pass. Once outside
 // code has run they may be behind the masses (StepState::copiesStale), and the
 // neighbour walk reads the masses themselves until the next pass.
-#include "step_phases.h"
+#include "internal/step_phases.h"
 
 namespace sm::detail {
 
@@ -17,6 +17,8 @@ namespace {
 class DirectStore {
 public:
     using Events = Raised;
+
+    explicit DirectStore(StepState& step) : step(step) {}
 
     int Count() const { return masses.count; }
     TMass* Get(int j) {
@@ -125,6 +127,7 @@ public:
     bool TouchLater(int, int k) const { return CollideMasses(*cur_, *masses.items[k]); }
 
 private:
+    StepState& step;
     TMass* cur_ = nullptr;
     int count_ = 0;
     float group_ = 0;
@@ -133,7 +136,7 @@ private:
 }  // namespace
 
 void StepDirect(TPhysics& w) {
-    DirectStore store;
+    DirectStore store(w.internals->step);
     RunStep(w, store);
 }
 

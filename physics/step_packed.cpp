@@ -1,9 +1,9 @@
-// The step's packed store: when no code outside the library can run during the
-// step and every constrained mass is in the active-mass table, the step copies what
-// it reads and writes of every active mass into an array by table slot, works
-// there, and writes the masses back at the end. The masses a contact touches are
-// then a few bytes apart instead of a few hundred, which is most of the cost of a
-// crowded world.
+// The exact step's packed store: when no code outside the library can run during
+// the step and every constrained mass is in the active-mass table, the step copies
+// what it reads and writes of every active mass into an array by table slot (the
+// records of mass_store.h), works there, and writes the masses back at the end. The masses a
+// contact touches are then a few bytes apart instead of a few hundred, which is most of the cost of
+// a crowded world.
 //
 // Where a mass's position lives during a packed step, and which copy is true when:
 //
@@ -18,11 +18,9 @@
 // the write-back; a cell squeezed meanwhile updates it through StepState.
 #include <vector>
 
-#include "step_phases.h"
+#include "internal/step_phases.h"
 
 namespace sm::detail {
-
-PackFrom stepPackFrom;
 
 namespace {
 
@@ -45,7 +43,7 @@ public:
             }
             pass_ = 1;
         }
-        usable_ = gridForeign == 0;
+        usable_ = w.internals->gridForeign == 0;
     }
     /// Grows the reach of a cell that has just taken or moved an entry at (x, y). A
     /// copy that is no number is never near: one that comes later leaves the bound as
@@ -75,6 +73,8 @@ private:
     uint32_t pass_ = 0;
     bool usable_ = false;
 };
+
+}  // namespace
 
 /// The step's copy, by slot of the active-mass table. Kept from step to step, so
 /// its arrays grow to the world's size once.
@@ -210,13 +210,12 @@ bool PackedStore::Pack(const TPhysics& w) {
         obj_[j] = m;
         cell_[j] = nullptr;
         if (!m) continue;
-        hot_[j] = {m->posX, m->posY,   m->oldPosX,  m->oldPosY,
-                   m->mass, m->radius, m->friction, m->frozen};
+        hot_[j] = PackMass(*m);
         // A radius that meets nothing (not finite, or too large) bounds nothing.
         if (m->radius > radiusMax && m->radius <= kMaxContactRadius) radiusMax = m->radius;
         group_[j] = m->colGroup;
-        if (m->gridlink && m->gridWorld == w.generation) {
-            cell_[j] = m->gridlink;
+        if (GridCell* cell = RegisteredCell(*m, w)) {
+            cell_[j] = cell;
             entry_[j] = m->gridSlot;
         }
     }
@@ -239,7 +238,7 @@ bool PackedStore::Pack(const TPhysics& w) {
 void PackedStore::Begin(const TPhysics& w) {
     // From here until the masses are written back, squeezing a cell moves the
     // packed record of an entry's place.
-    step.packedEntry = entry_.data();
+    w.internals->step.packedEntry = entry_.data();
     if (w.gridon) return;
     // The all-pairs copies: radii are fixed for the step, positions are made anew
     // after each constraint pass.
@@ -253,19 +252,13 @@ void PackedStore::Begin(const TPhysics& w) {
 }
 
 void PackedStore::End(TPhysics& w) {
-    step.packedEntry = nullptr;
-    ++gridEdits;
-    const GridCell* first = &w.shiftgrid[0][0];
+    w.internals->step.packedEntry = nullptr;
+    ++w.internals->gridEdits;
     for (int j = 0; j < n_; ++j) {
         TMass* m = obj_[j];
         if (!m) continue;
         CopyMotion(hot_[j], *m);
-        const int at = static_cast<int>(cell_[j] - first);
-        m->gridlink = cell_[j];
-        m->gridSlot = entry_[j];
-        m->gridWorld = w.generation;
-        m->gridx = at / MAX_GRID;
-        m->gridy = at % MAX_GRID;
+        SetRegistration(*m, w, cell_[j], entry_[j], false);
     }
 }
 
@@ -276,13 +269,13 @@ void PackedStore::Place(TPhysics& w, int j, int& gx, int& gy) {
     GridCell& cell = w.shiftgrid[gx][gy];
     if (cell_[j] == &cell && cell.size - 1 - entry_[j] <= kSlideLimit) {
         if (entry_[j] != cell.size - 1) {
-            CellToEnd(cell, entry_[j]);
+            CellToEnd(*w.internals, cell, entry_[j]);
             entry_[j] = cell.size - 1;
         }
         CellStore(cell, entry_[j], h.posX, h.posY, h.radius, group_[j]);
     } else {
-        if (cell_[j]) CellRemove(*cell_[j], entry_[j]);
-        entry_[j] = CellAppend(cell, obj_[j], j, h.posX, h.posY, h.radius, group_[j]);
+        if (cell_[j]) CellRemove(*w.internals, *cell_[j], entry_[j]);
+        entry_[j] = CellAppend(*w.internals, cell, obj_[j], j, h.posX, h.posY, h.radius, group_[j]);
         cell_[j] = &cell;
     }
     reach_.Add(cell, h.posX, h.posY);
@@ -316,10 +309,14 @@ bool PackedStore::Touch(GridCell& cell, int e, int j) {
     return touched;
 }
 
-}  // namespace
+void PackedStoreDelete::operator()(PackedStore* p) const {
+    delete p;
+}
 
 bool StepPacked(TPhysics& w) {
-    static PackedStore store;
+    auto& kept = w.internals->packed;
+    if (!kept) kept.reset(new PackedStore);
+    PackedStore& store = *kept;
     if (!store.Pack(w)) return false;
     store.Begin(w);
     RunStep(w, store);

@@ -1,5 +1,5 @@
 // The batched step's worker threads.
-#include "worker_pool.h"
+#include "internal/worker_pool.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

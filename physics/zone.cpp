@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "internal/slot_table_impl.h"
 #include "quadtree.h"
-#include "slot_table_impl.h"
 
 namespace sm {
 
@@ -22,13 +22,6 @@ void TransformVertex(const TZone& z, float x, float y, float& outX, float& outY)
     const float phi = static_cast<float>(theta + z.angle);
     outX = static_cast<float>(CosDeg(phi) * r);
     outY = static_cast<float>(r * SinDeg(phi));
-}
-
-// Truncation toward zero that stays defined for any float a file may hold.
-int TruncToInt(float v) {
-    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
-    if (!(v < 2147483648.0f)) return INT32_MAX;
-    return static_cast<int>(v);
 }
 
 bool ValidVertex(const TZone& z, int i) {
@@ -75,11 +68,7 @@ TZonePtr TZone::Copy() {
     c->angle = angle;
     c->scaleX = scaleX;
     c->scaleY = scaleY;
-    c->red = red;
-    c->green = green;
-    c->blue = blue;
-    c->alpha = alpha;
-    c->blend = blend;
+    static_cast<Appearance&>(*c) = *this;
     c->colGroup = colGroup;
     c->ColResponse = ColResponse;
     c->quadTree = quadTree;
@@ -186,18 +175,11 @@ int TZone::GetScale(float& sx, float& sy) {
 }
 
 int TZone::SetColor(int r, int g, int b) {
-    auto factor = [](int c) {
-        return static_cast<float>(c < 0 ? 0 : (c > 255 ? 255 : c)) / 255.0f;
-    };
-    red = factor(r);
-    green = factor(g);
-    blue = factor(b);
+    StoreColor(r, g, b);
     return 0;
 }
 int TZone::GetColor(int& r, int& g, int& b) {
-    r = TruncToInt(red * 255.0f);
-    g = TruncToInt(green * 255.0f);
-    b = TruncToInt(blue * 255.0f);
+    ReadColor(r, g, b);
     return 0;
 }
 
@@ -356,11 +338,7 @@ int TZone::Draw() {
     if (!currentWorld) return 0;  // no view to draw through
     const GfxStateScope scope;
     const GfxState& was = scope.Saved();
-    GfxSetBlend(blend);
-    GfxSetColor(TruncToInt(static_cast<float>(was.r) * red),
-                TruncToInt(static_cast<float>(was.g) * green),
-                TruncToInt(static_cast<float>(was.b) * blue));
-    GfxSetAlpha(was.alpha * alpha);
+    Apply(was);  // the zone's colour modulates the caller's
 
     if (image) {
         GfxSetRotation(angle);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "appearance.h"
 #include "physics.h"
 
 namespace sm {
@@ -11,7 +12,7 @@ namespace sm {
 /// The collision response: (zone, mass, nx, ny, depth); the result is ignored.
 using ZoneResponse = std::function<int(TZone& zone, TMass& mass, float nx, float ny, float depth)>;
 
-class TZone : public Object {
+class TZone : public Object, public Appearance {
 public:
     enum { LINE = 0, LOOP = 1, FILL = 2, HOLE = 3 };
 
@@ -23,9 +24,7 @@ public:
     float offsetX = 0, offsetY = 0;
     float angle = 0;
     float scaleX = 1, scaleY = 1;
-    float red = 1, green = 1, blue = 1;
-    float alpha = 1;
-    int blend = BLEND_MASK;
+    // Colour factors, alpha (stored as given) and blend mode: Appearance.
     int colGroup = -1;
     ZoneResponse ColResponse;  // empty = TZone::ColDefault
     /// The tree as last built: vertex edits leave it behind until QuadTree() next

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "image_record.h"
-#include "load_fault.h"
+#include "internal/image_record.h"
+#include "internal/load_fault.h"
 #include "quadtree.h"
 #include "zone.h"
 

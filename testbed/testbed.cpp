@@ -52,10 +52,7 @@ const char kUsage[] =
     "                       window and save it as a PNG file\n"
     "  -h, --help           print this and exit\n";
 
-int Refuse(const std::string& why) {
-    std::fprintf(stderr, "sprymesh-testbed: %s (see --help)\n", why.c_str());
-    return 2;
-}
+const CommandLine kCommand{"sprymesh-testbed", kUsage};
 
 std::string SceneNames() {
     std::string out;
@@ -75,33 +72,28 @@ int ParseOptions(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         const bool takesValue =
             arg == "--scene" || arg == "--load" || arg == "--steps" || arg == "--screenshot";
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (!takesValue) return Refuse("unknown option '" + arg + "'");
-        if (i + 1 >= argc) return Refuse(arg + " needs a value");
+        if (arg == "--help" || arg == "-h") return kCommand.Help();
+        if (!takesValue) return kCommand.Refuse("unknown option '" + arg + "'");
+        if (i + 1 >= argc) return kCommand.Refuse(arg + " needs a value");
         const std::string value = argv[++i];
         if (arg == "--scene") {
             if (!FindScene(value))
-                return Refuse("no scene '" + value + "'; the scenes: " + SceneNames());
+                return kCommand.Refuse("no scene '" + value + "'; the scenes: " + SceneNames());
             o.scene = value;
         } else if (arg == "--load") {
-            if (FileKind(value) != FILE_FILE) return Refuse("--load: no file '" + value + "'");
+            if (FileKind(value) != FILE_FILE)
+                return kCommand.Refuse("--load: no file '" + value + "'");
             o.load = value;
         } else if (arg == "--steps") {
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || n < 0 || n > 100000000)
-                return Refuse("--steps needs a count, got '" + value + "'");
-            o.steps = static_cast<int>(n);
+            if (!CommandLine::Count(value.c_str(), 0, 100000000, o.steps))
+                return kCommand.Refuse("--steps needs a count, got '" + value + "'");
         } else {
-            if (value.empty()) return Refuse("--screenshot needs a file name");
+            if (value.empty()) return kCommand.Refuse("--screenshot needs a file name");
             o.screenshot = value;
         }
     }
     if (!o.load.empty() && !o.scene.empty() && o.scene != kFileScene.name)
-        return Refuse("--load shows its file in the file scene, not in '" + o.scene + "'");
+        return kCommand.Refuse("--load shows its file in the file scene, not in '" + o.scene + "'");
     return -1;
 }
 

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
+#include "internal/step_batched.h"
+#include "internal/worker_pool.h"
 #include "ring_quality.h"
 #include "soft_rings.h"
 #include "sprymesh.h"
 #include "state_hash.h"
-#include "step_batched.h"
-#include "worker_pool.h"
 
 namespace sm::testing {
 namespace {
@@ -95,17 +95,15 @@ uint64_t RunScene(const Scene& scene, Solve run) {
     scene.build(ms, keep);
     TPhysics::SetSolver(run.solver);
     TPhysics::SetThreads(run.threads);
-    detail::BatchedSetLanes(run.lanes);
+    detail::BatchedSetLanes(*currentWorld, run.lanes);
     for (int k = 0; k < scene.steps; ++k) TPhysics::Update();
-    detail::BatchedSetLanes(8);  // the default: the widest the machine has
     const uint64_t h = scenes::StateHash(ms);
     keep.clear();
     TPhysics::Free();
     return h;
 }
 
-// First in the file: the step keeps what it built for the constraints from world to
-// world, so only a process's first batched step can meet them never built.
+// A world's first batched step meets its caches never built, whatever ran before.
 TEST(BatchedSolver, StepsAnEmptyWorldFromTheStart) {
     Start();
     TPhysics::Create(200, 100, 0.1f, 0, 2);
@@ -134,6 +132,30 @@ TEST(BatchedSolver, SameBitsForAnyThreadsRunToRunAndWithoutLanes) {
             EXPECT_EQ(RunScene(scene, run), one)
                 << run.threads << " threads, " << run.lanes << " lanes";
         }
+    }
+}
+
+// What a step keeps between calls belongs to its world: a world made after others
+// (which left their caches, threads and grid counts behind) gives the bits of the
+// first world made in the process, on either solver.
+TEST(BatchedSolver, AWorldMadeAfterAnotherGivesTheBitsOfAFreshOne) {
+    Start();
+    const Scene& rings = kScenes[0];
+    for (int solver : {TPhysics::SOLVER_BATCHED, TPhysics::SOLVER_EXACT}) {
+        SCOPED_TRACE(solver);
+        const uint64_t first = RunScene(rings, {solver, 2, 8});
+        // Other worlds in between: another scene, other threads, and one replaced
+        // in the middle of its run rather than freed.
+        RunScene(kScenes[2], {solver, 3, 4});
+        {
+            std::vector<TMassPtr> ms;
+            std::vector<std::shared_ptr<void>> keep;
+            kScenes[1].build(ms, keep);
+            TPhysics::SetSolver(solver);
+            for (int k = 0; k < 20; ++k) TPhysics::Update();
+            EXPECT_EQ(RunScene(rings, {solver, 2, 8}), first) << "made while another was current";
+        }
+        EXPECT_EQ(RunScene(rings, {solver, 2, 8}), first) << "made after others were freed";
     }
 }
 
@@ -199,7 +221,6 @@ TEST(BatchedSolver, PairsThatEndAStepTouchingHaveTheirEventsAsInTheExactOrder) {
 // the batched one.
 TEST(BatchedSolver, AMassTooLargeForContactsMeetsNoOtherInEitherStep) {
     Start();
-    const detail::PackFrom packFrom = detail::stepPackFrom;
     struct Way {
         const char* name;
         int solver;
@@ -213,13 +234,13 @@ TEST(BatchedSolver, AMassTooLargeForContactsMeetsNoOtherInEitherStep) {
         {"batched, grid off", TPhysics::SOLVER_BATCHED, false, false},
     };
     for (const Way& way : ways) {
-        detail::stepPackFrom =
-            way.packed ? detail::PackFrom{0, 0} : detail::PackFrom{1 << 30, 1 << 30};
         for (float radius : {1e30f, 3e38f, 0x1p61f}) {
             SCOPED_TRACE(std::string(way.name) + ", radius " + std::to_string(radius));
             const auto run = [&](bool huge) {
                 scenes::SoftRings s(4, way.grid);
                 TPhysics::SetSolver(way.solver);
+                currentWorld->internals->packFrom =
+                    way.packed ? detail::PackFrom{0, 0} : detail::PackFrom{1 << 30, 1 << 30};
                 TBody body;
                 // 660 units from the first ring's centre, in a group of its own.
                 const TMassPtr& rim = s.masses[0];
@@ -237,7 +258,6 @@ TEST(BatchedSolver, AMassTooLargeForContactsMeetsNoOtherInEitherStep) {
             EXPECT_EQ(run(true), run(false));
         }
     }
-    detail::stepPackFrom = packFrom;
     // Up to the bound it meets others as any mass does.
     TPhysics::Create(2048, 1024, 0, 0, 1);
     TMassPtr big = TMass::Create(0, 0, 1, 0x1p60f, 0, 1);

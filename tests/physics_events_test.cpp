@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "physics_fixture.h"
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
 
 namespace sm::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "physics_internal.h"
+#include "internal/physics_internal.h"
 #include "soft_rings.h"
 #include "state_hash.h"
 
@@ -99,11 +99,10 @@ enum class Twist {
 enum class Way { Packed, Masses, Hooked, Answered };
 
 Outcome RunScene(int rings, bool grid, int steps, Way way, Twist twist) {
-    const detail::PackFrom packFrom = detail::stepPackFrom;
-    // Packed whenever it may be, however small the world, or never.
-    detail::stepPackFrom =
-        way == Way::Masses ? detail::PackFrom{1 << 30, 1 << 30} : detail::PackFrom{0, 0};
     scenes::SoftRings s(rings, grid);
+    // Packed whenever it may be, however small the world, or never.
+    currentWorld->internals->packFrom =
+        way == Way::Masses ? detail::PackFrom{1 << 30, 1 << 30} : detail::PackFrom{0, 0};
     TMassPtr rock;
     if (twist == Twist::Obstacle) {
         rock = TMass::Create(s.width * 0.5f, s.height - 30, 50, 12, 0.5f, 999);
@@ -151,7 +150,6 @@ Outcome RunScene(int rings, bool grid, int steps, Way way, Twist twist) {
     rock.reset();
     TPhysics::Free();
     ramp.reset();
-    detail::stepPackFrom = packFrom;
     return out;
 }
 

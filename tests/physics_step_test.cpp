@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "step_phases.h"
+#include "internal/step_phases.h"
 
 namespace sm::detail {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "backend/headless/headless.h"
+#include "internal/physics_internal.h"
+#include "internal/slot_table_impl.h"
 #include "physics_fixture.h"
-#include "physics_internal.h"
-#include "slot_table_impl.h"
 
 namespace sm::testing {
 namespace {
@@ -374,7 +374,8 @@ TEST_F(World, AMassThatIsNoFiniteNumberMeetsNoOtherMass) {
         TPhysics::Create(2048, 1024, 0.5f, 0, 2);
         TPhysics::UseShiftedGrid(grid ? 1 : 0);
         TPhysics::SetGridSize(128);  // cells 16 wide
-        detail::stepPackFrom = way == kPacked ? detail::PackFrom{0, 0} : detail::PackFrom{};
+        currentWorld->internals->packFrom =
+            way == kPacked ? detail::PackFrom{0, 0} : detail::PackFrom{};
         const int hook = way == kHooked ? HookAdd(TColEvent::HookId(),
                                                   [](int, const ObjectPtr& d, void*) { return d; })
                                         : 0;
@@ -389,7 +390,6 @@ TEST_F(World, AMassThatIsNoFiniteNumberMeetsNoOtherMass) {
         body.Clear();
         return out;
     };
-    const detail::PackFrom packFrom = detail::stepPackFrom;
     for (const auto& bad : bads) {
         for (bool grid : {true, false}) {
             for (Way way : {kPacked, kDirect, kHooked}) {
@@ -406,7 +406,6 @@ TEST_F(World, AMassThatIsNoFiniteNumberMeetsNoOtherMass) {
             }
         }
     }
-    detail::stepPackFrom = packFrom;
     TPhysics::Create(2048, 1024, 0, 0, 1);
 }
 
@@ -416,10 +415,9 @@ TEST_F(World, ARadiusThatIsNoNumberDoesNotNarrowTheGridsReach) {
     // Here the small mass must meet the big one from its own side, as on the masses.
     TPhysics::UseShiftedGrid(1);
     TPhysics::SetGridSize(128);  // cells 16 wide
-    const detail::PackFrom packFrom = detail::stepPackFrom;
     std::vector<float> seen[2];
     for (int from : {0, 1 << 30}) {
-        detail::stepPackFrom = {from, from};
+        currentWorld->internals->packFrom = {from, from};
         TMassPtr small = Active(121, 100, 1, 2);
         TMassPtr big = Active(100, 100, 1, 20);
         Active(500, 500, 1, std::nanf(""));
@@ -432,7 +430,6 @@ TEST_F(World, ARadiusThatIsNoNumberDoesNotNarrowTheGridsReach) {
         body.Clear();
     }
     EXPECT_EQ(seen[0], seen[1]);
-    detail::stepPackFrom = packFrom;
 }
 
 TEST_F(World, ACallersZoneDoesNotHaveEveryMassCopiedIntoTheGridForEachMass) {

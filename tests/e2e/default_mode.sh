@@ -5,11 +5,7 @@
 # Usage: default_mode.sh GAME-BINARY   (run from the repository root)
 set -u
 GAME=$(readlink -f "$1")
-if [ -z "${SQUIDGE_E2E_INNER:-}" ]; then
-    export SQUIDGE_E2E_INNER=1 SDL_VIDEODRIVER=x11
-    exec timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$GAME"
-fi
-
+E2E_SECONDS=90 E2E_SCREEN=1024x768x24  # run again under Xvfb (lib.sh)
 . "$(dirname "$0")/lib.sh"
 
 "$GAME" >"$WORK/out" 2>"$WORK/err" &

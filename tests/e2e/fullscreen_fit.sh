@@ -7,11 +7,7 @@
 # Usage: fullscreen_fit.sh GAME-BINARY   (run from the repository root)
 set -u
 GAME=$(readlink -f "$1")
-if [ -z "${SQUIDGE_E2E_INNER:-}" ]; then
-    export SQUIDGE_E2E_INNER=1 SDL_VIDEODRIVER=x11
-    exec timeout 230 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$GAME"
-fi
-
+E2E_SECONDS=230 E2E_SCREEN=1280x1024x24  # run again under Xvfb (lib.sh)
 . "$(dirname "$0")/lib.sh"
 
 # The title (0, 0, 255), not its underline (0, 31, 255) nor the logo's blue, which

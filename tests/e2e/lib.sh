@@ -1,5 +1,13 @@
 # Helpers of the end-to-end scripts: windows, screenshots and pixels under Xvfb.
 # Sourced after the script has set PID to the game's process id (or will set it).
+#
+# A script that sets E2E_SCREEN (WxHxDEPTH) and E2E_SECONDS before sourcing this is
+# run again, whole, on a virtual X screen of that size under that time limit, with
+# SDL on X11 (so that a missing display fails loudly); what follows runs there.
+if [ -n "${E2E_SCREEN:-}" ] && [ -z "${SQUIDGE_E2E_INNER:-}" ]; then
+    export SQUIDGE_E2E_INNER=1 SDL_VIDEODRIVER=x11
+    exec timeout "${E2E_SECONDS:-90}" xvfb-run -a -s "-screen 0 $E2E_SCREEN" bash "$0" "$@"
+fi
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

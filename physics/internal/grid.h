@@ -20,9 +20,9 @@
 #include <limits>
 #include <new>
 
+#include "internal/world_internals.h"
 #include "mass.h"
 #include "physics.h"
-#include "step_state.h"
 
 namespace sm::detail {
 
@@ -56,17 +56,10 @@ inline TMass** CellWho(const GridCell& cell) {
     return reinterpret_cast<TMass**>(CellSlots(cell) + cell.capacity);
 }
 
-/// Entries of masses the active-mass table does not hold, in every world's cells.
-extern int gridForeign;
-/// Counts the changes to masses' registrations (gridlink, gridSlot, gridWorld, gridx,
-/// gridy) made by anything but the batched step, which keeps its own record of the
-/// registrations it made while this does not move.
-extern uint64_t gridEdits;
-
 /// Room for one more entry at the end of a cell, and fewer lanes to test: holes are
 /// squeezed out once they fill a block and a quarter of the cell; otherwise the
 /// storage doubles (only doubles while walking).
-void GridMakeRoom(GridCell& cell);
+void GridMakeRoom(WorldInternals& in, GridCell& cell);
 
 /// Gives back storage of a few cells (the whole grid every MAX_GRID calls): a cell
 /// whose entries fill a quarter of its room or less is halved until they fill more
@@ -103,15 +96,16 @@ inline void CellMoved(GridCell& cell, int e, float x, float y) {
 }
 
 /// Appends an entry and returns its place.
-inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, float r, float g) {
+inline int CellAppend(WorldInternals& in, GridCell& cell, TMass* who, int slot, float x, float y,
+                      float r, float g) {
     if (cell.size == cell.capacity || (cell.holes >= 4 && cell.holes * 4 >= cell.size)) {
-        GridMakeRoom(cell);
+        GridMakeRoom(in, cell);
     }
     const int e = cell.size++;
     CellWho(cell)[e] = who;
     CellSlots(cell)[e] = slot;
     if (slot < 0) {
-        ++gridForeign;
+        ++in.gridForeign;
         CellStore(cell, e, 0.0f, 0.0f, std::numeric_limits<float>::infinity(),
                   std::numeric_limits<float>::quiet_NaN());
     } else {
@@ -122,17 +116,17 @@ inline int CellAppend(GridCell& cell, TMass* who, int slot, float x, float y, fl
 
 /// Copies entry from over entry to (copy, slot, mass) and tells the mass, or the
 /// step's packed record of it, where its registration now is.
-inline void CellShift(GridCell& cell, int from, int to) {
+inline void CellShift(WorldInternals& in, GridCell& cell, int from, int to) {
     const GridLanes& l = cell.lanes[from >> 2];
     const int k = from & 3;
     CellStore(cell, to, l.x[k], l.y[k], l.r[k], l.g[k]);
     const int slot = CellSlots(cell)[to] = CellSlots(cell)[from];
     TMass* m = CellWho(cell)[to] = CellWho(cell)[from];
-    if (step.packedEntry && slot >= 0) {
-        step.packedEntry[slot] = to;
+    if (in.step.packedEntry && slot >= 0) {
+        in.step.packedEntry[slot] = to;
     } else if (m) {
         m->gridSlot = to;
-        ++gridEdits;
+        ++in.gridEdits;
     }
 }
 
@@ -143,18 +137,18 @@ constexpr int kSlideLimit = 4;
 /// Moves entry e to the end of its cell by sliding the few entries after it down one
 /// place: the others keep their order and no hole is left. The caller stores the
 /// moved entry's copy.
-inline void CellToEnd(GridCell& cell, int e) {
+inline void CellToEnd(WorldInternals& in, GridCell& cell, int e) {
     const int slot = CellSlots(cell)[e];
     TMass* mass = CellWho(cell)[e];
     const int last = cell.size - 1;
-    for (int k = e; k < last; ++k) CellShift(cell, k + 1, k);
+    for (int k = e; k < last; ++k) CellShift(in, cell, k + 1, k);
     CellSlots(cell)[last] = slot;
     CellWho(cell)[last] = mass;
 }
 
 /// Leaves a hole at entry e (group 0: the neighbour test turns it away).
-inline void CellRemove(GridCell& cell, int e) {
-    if (CellSlots(cell)[e] < 0) --gridForeign;
+inline void CellRemove(WorldInternals& in, GridCell& cell, int e) {
+    if (CellSlots(cell)[e] < 0) --in.gridForeign;
     CellWho(cell)[e] = nullptr;
     CellSlots(cell)[e] = -1;
     cell.lanes[e >> 2].g[e & 3] = 0.0f;

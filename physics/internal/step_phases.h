@@ -38,7 +38,8 @@
 #define SPRYMESH_SIMD_LANES 1
 #endif
 
-#include "physics_internal.h"
+#include "internal/mass_store.h"
+#include "internal/physics_internal.h"
 #include "zone.h"
 
 namespace sm::detail {
@@ -105,16 +106,6 @@ inline void KeepInBox(TPhysics& w, M& m, TMass* who) {
     }
 }
 
-/// Copies what the step moves of a mass (position and old position) from one store's
-/// record to another's.
-template <class From, class To>
-inline void CopyMotion(const From& from, To& to) {
-    to.posX = from.posX;
-    to.posY = from.posY;
-    to.oldPosX = from.oldPosX;
-    to.oldPosY = from.oldPosY;
-}
-
 /// Verlet integration of a free mass.
 template <class M>
 inline void Integrate(const TPhysics& w, M& m) {
@@ -145,7 +136,8 @@ inline bool OutsideCodeMayRun() {
 
 /// The zones against m. The library's own response moves m alone, whose copy is
 /// made anew when it registers again; a caller's may move anything.
-inline void CollideZones(TMass& m) {
+inline void CollideZones(TPhysics& w, TMass& m) {
+    StepState& step = w.internals->step;
     const int count = zones.count;
     for (int k = 0; k < count; ++k) {
         TZone* z = zones.items[k].get();
@@ -306,7 +298,8 @@ void RunStep(TPhysics& w, Store& s) {
             s.BeforeMass();
             KeepInBox<typename Store::Events>(w, *m, s.Obj(j));
             if (s.Group(j) == 0.0f) continue;
-            if (!m->frozen && zones.count > 0) s.WithMass(j, CollideZones);
+            if (!m->frozen && zones.count > 0)
+                s.WithMass(j, [&w](TMass& o) { CollideZones(w, o); });
             CollideOthers(w, s, j);
         }
     }

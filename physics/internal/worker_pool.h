@@ -11,6 +11,7 @@
 // Each thread first takes the pieces of its own share of the job (thread t of T
 // the t-th run of pieces), then what is left of the others': from job to job a
 // thread mostly works on the same items, which stay in its caches.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -67,5 +68,32 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
 };
+
+/// Items of one piece of work handed to a thread: enough to outweigh handing it
+/// out, few enough that a pass has pieces for every thread.
+constexpr int kPieceItems = 512;
+
+/// Pieces ForPieces and ForRanges cut n items into.
+inline int PiecesOf(const WorkerPool& pool, int n) {
+    return pool.Size() == 1 ? 1 : std::max(1, (n + kPieceItems - 1) / kPieceItems);
+}
+
+/// body(piece, begin, end) over [0, n) in PiecesOf(pool, n) pieces, each a multiple
+/// of align long but the last.
+template <class Body>
+void ForPieces(WorkerPool& pool, int n, int align, Body body) {
+    const int pieces = PiecesOf(pool, n);
+    pool.For(pieces, [&](int k) {
+        int begin, end;
+        WorkerPool::Share(n, k, pieces, align, begin, end);
+        body(k, begin, end);
+    });
+}
+
+/// body(begin, end) over [0, n), in pieces that are multiples of align long.
+template <class Body>
+void ForRanges(WorkerPool& pool, int n, int align, Body body) {
+    ForPieces(pool, n, align, [&](int, int begin, int end) { body(begin, end); });
+}
 
 }  // namespace sm::detail

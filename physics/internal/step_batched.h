@@ -10,9 +10,9 @@ namespace sm::detail {
 /// hold, or the grid holds such a mass), and the exact step must run instead.
 bool StepBatched(TPhysics& w);
 
-/// Masses the batched step solves side by side: 8 (AVX lanes, where the machine has
+/// Masses w's batched step solves side by side: 8 (AVX lanes, where the machine has
 /// them, else 4; the default), 4 (SIMD lanes, where the machine has them) or 1 (the
 /// scalar path alone). All give the same bits; tests hold them to it.
-void BatchedSetLanes(int lanes);
+void BatchedSetLanes(TPhysics& w, int lanes);
 
 }  // namespace sm::detail

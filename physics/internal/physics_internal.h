@@ -7,7 +7,8 @@
 #include "adv_body.h"
 #include "col_event.h"
 #include "constraint.h"
-#include "grid.h"
+#include "internal/grid.h"
+#include "internal/kernels.h"
 #include "mass.h"
 
 namespace sm::detail {
@@ -64,10 +65,13 @@ inline bool TableHolds(const TMass& m) {
 
 /// Drops m's registration. One made in a discarded or replaced world is only
 /// forgotten: that world's cells may be gone.
-inline void GridForget(TMass& m, const TPhysics* live) {
+inline void GridForget(TMass& m, TPhysics* live) {
     if (!m.gridlink) return;
-    ++gridEdits;
-    if (live && m.gridWorld == live->generation) CellRemove(*m.gridlink, m.gridSlot);
+    if (live) {
+        WorldInternals& in = *live->internals;
+        ++in.gridEdits;
+        if (m.gridWorld == live->generation) CellRemove(in, *m.gridlink, m.gridSlot);
+    }
     m.gridlink = nullptr;
     m.gridSlot = -1;
 }
@@ -78,21 +82,22 @@ inline void GridRegister(TMass& m, TPhysics& w, int slot) {
     const int gx = GridCoord(m.posX, w.ratiox, w.gridsize);
     const int gy = GridCoord(m.posY, w.ratioy, w.gridsize);
     GridCell& cell = w.shiftgrid[gx][gy];
-    ++gridEdits;
+    WorldInternals& in = *w.internals;
+    ++in.gridEdits;
     m.gridx = gx;
     m.gridy = gy;
     // Staying in the cell, near its end: the entries after it slide down instead.
-    if (m.gridlink == &cell && m.gridWorld == w.generation && !step.walking &&
+    if (m.gridlink == &cell && m.gridWorld == w.generation && !in.step.walking &&
         cell.size - 1 - m.gridSlot <= kSlideLimit && CellSlots(cell)[m.gridSlot] == slot) {
         if (m.gridSlot != cell.size - 1) {
-            CellToEnd(cell, m.gridSlot);
+            CellToEnd(in, cell, m.gridSlot);
             m.gridSlot = cell.size - 1;
         }
         if (slot >= 0) CellStore(cell, m.gridSlot, m.posX, m.posY, m.radius, m.colGroup);
         return;
     }
     GridForget(m, &w);
-    m.gridSlot = CellAppend(cell, &m, slot, m.posX, m.posY, m.radius, m.colGroup);
+    m.gridSlot = CellAppend(in, cell, &m, slot, m.posX, m.posY, m.radius, m.colGroup);
     m.gridlink = &cell;
     m.gridWorld = w.generation;
 }
@@ -108,26 +113,6 @@ inline void GridRefresh(TMass& m, const TPhysics& w) {
 inline void GridMoved(TMass& m) {
     if (CellSlots(*m.gridlink)[m.gridSlot] >= 0) CellMoved(*m.gridlink, m.gridSlot, m.posX, m.posY);
 }
-
-/// Active-mass table sizes from which the step works on a packed copy of the masses
-/// (a smaller world is stepped where it lies); the results are the same either way.
-/// With the grid the copy pays once the masses outgrow the caches; without it the
-/// all-pairs test reads the copy four masses at a time, which pays almost at once.
-struct PackFrom {
-    int grid = 1024;
-    int allPairs = 32;
-};
-extern PackFrom stepPackFrom;
-
-/// What the step reads and writes of an active mass, packed: the step runs on a
-/// copy of these for every active mass when no code outside the library can run
-/// during it. The names are TMass's, so the same templates serve both.
-struct HotMass {
-    float posX, posY;
-    float oldPosX, oldPosY;
-    float mass, radius, friction;
-    int frozen;
-};
 
 /// The largest radius (either sign) with which a mass meets other masses: 2^60,
 /// about 1.2e18. A contact squares distances and motions up to the sum of two
@@ -148,36 +133,40 @@ inline bool MeetsMasses(float mass, float radius) {
 /// tangential motion is cut by fric, or stopped when it is smaller.
 template <class M>
 inline void TangentialFriction(M& x, float nx, float ny, float fric) {
-    const float vx = x.posX - x.oldPosX;
-    const float vy = x.posY - x.oldPosY;
-    const float vn = vx * nx + vy * ny;
-    const float tx = vx - nx * vn;
-    const float ty = vy - ny * vn;
-    const float len = std::sqrt(tx * tx + ty * ty);
+    Lanes1 tx, ty;
+    Tangent(Lanes1{x.posX - x.oldPosX}, Lanes1{x.posY - x.oldPosY}, Lanes1{nx}, Lanes1{ny}, tx, ty);
+    const float len = std::sqrt(tx.v * tx.v + ty.v * ty.v);
     if (fric < len) {
-        x.oldPosX += tx / len * fric;
-        x.oldPosY += ty / len * fric;
+        x.oldPosX += tx.v / len * fric;
+        x.oldPosY += ty.v / len * fric;
     } else {
-        x.oldPosX += tx;
-        x.oldPosY += ty;
+        x.oldPosX += tx.v;
+        x.oldPosY += ty.v;
     }
 }
 
 /// Mass against mass, up to the event: separates an overlapping pair and applies
 /// friction along the contact. Returns the overlap, or 0 when they do not touch.
+//
+// The geometry of the contact (the near test, the distance, the normal, the motion
+// along the contact) is the batched kernels' own (kernels.h). The corrections keep
+// this step's order of operations, which the stored results were made with: the
+// share of a position correction divided last (n x overlap x mass / sum), the
+// friction scaled by the overlap first, and the free pair's relative motion taken
+// from the mean; the batched step computes the shares once and a half of each side.
 template <class M>
 inline float ResolveMasses(M& a, M& o) {
     // Either test alone ends the call with nothing changed. Written so that a
     // position or radius that is no number fails them: such a mass meets no other.
     const float rsum = a.radius + o.radius;
-    if (!(std::fabs(o.posX - a.posX) <= rsum) || !(std::fabs(o.posY - a.posY) <= rsum)) {
+    if (!Bits(NearBox(Lanes1{a.posX}, Lanes1{a.posY}, Lanes1{o.posX}, Lanes1{o.posY},
+                      Lanes1{rsum}))) {
         return 0.0f;
     }
     if (a.frozen && o.frozen) return 0.0f;
     const float dx = a.posX - o.posX;
     const float dy = a.posY - o.posY;
-    float dist = std::sqrt(dx * dx + dy * dy);
-    if (dist < 0.0001f) dist = 0.0001f;
+    const float dist = Distance(Lanes1{dx}, Lanes1{dy}).v;
     const float overlap = rsum - dist;
     if (!(overlap > 0.0f)) return 0.0f;
     // A radius too large for the contact's arithmetic, or a mass that is no finite
@@ -205,14 +194,12 @@ inline float ResolveMasses(M& a, M& o) {
             o.posX -= nx * overlap * a.mass / msum;
             o.posY -= ny * overlap * a.mass / msum;
         }
-        const float avx = a.posX - a.oldPosX, avy = a.posY - a.oldPosY;
-        const float ovx = o.posX - o.oldPosX, ovy = o.posY - o.oldPosY;
-        const float avn = avx * nx + avy * ny;
-        const float ovn = ovx * nx + ovy * ny;
-        const float tax = avx - nx * avn, tay = avy - ny * avn;
-        const float tox = ovx - nx * ovn, toy = ovy - ny * ovn;
-        const float relx = tax - (tax + tox) * 0.5f;
-        const float rely = tay - (tay + toy) * 0.5f;
+        const Lanes1 n[2] = {{nx}, {ny}};
+        Lanes1 tax, tay, tox, toy;
+        Tangent(Lanes1{a.posX - a.oldPosX}, Lanes1{a.posY - a.oldPosY}, n[0], n[1], tax, tay);
+        Tangent(Lanes1{o.posX - o.oldPosX}, Lanes1{o.posY - o.oldPosY}, n[0], n[1], tox, toy);
+        const float relx = tax.v - (tax.v + tox.v) * 0.5f;
+        const float rely = tay.v - (tay.v + toy.v) * 0.5f;
         const float len = std::sqrt(relx * relx + rely * rely);
         if (fric < len) {
             const float fx = relx / len * fric;
@@ -241,33 +228,25 @@ inline bool CollideMasses(TMass& a, TMass& o) {
     return true;
 }
 
-/// One relaxation of a distance constraint between a and b toward its rest length.
+/// One relaxation of a distance constraint between a and b toward its rest length:
+/// the batched kernels' arithmetic (kernels.h). Only which side moves is this step's
+/// own: a free side moves even by a share of 0 (its partner weightless), which only a
+/// NaN or the sign of a zero tells apart from leaving it, as the stored results were
+/// made; the batched step leaves it.
 template <class M>
 inline void SatisfyPair(M& a, M& b, float restLength, float stiffness) {
     if (a.frozen && b.frozen) return;
-    const float dx = a.posX - b.posX;
-    const float dy = a.posY - b.posY;
-    float d = std::sqrt(dx * dx + dy * dy);
-    if (d < 0.0001f) d = 0.0001f;
-    const float nx = dx / d;
-    const float ny = dy / d;
-    const float k = (d - restLength) * stiffness;
-    if (a.frozen) {
-        b.posX += nx * k;
-        b.posY += ny * k;
-    } else if (b.frozen) {
-        a.posX -= nx * k;
-        a.posY -= ny * k;
-    } else {
-        const float msum = a.mass + b.mass;
-        if (msum == 0.0f) return;  // weightless pair: no defined split, left alone
-        const float shareA = b.mass / msum;
-        const float shareB = a.mass / msum;
-        a.posX -= nx * k * shareA;
-        a.posY -= ny * k * shareA;
-        b.posX += nx * k * shareB;
-        b.posY += ny * k * shareB;
-    }
+    if (!a.frozen && !b.frozen && a.mass + b.mass == 0.0f) return;  // weightless pair
+    Lanes1 wA, wB, gA, gB;
+    Shares(Lanes1{a.mass}, Lanes1{b.mass}, Mask1{a.frozen != 0}, Mask1{b.frozen != 0}, wA, wB, gA,
+           gB);
+    Lanes1 ax{a.posX}, ay{a.posY}, bx{b.posX}, by{b.posY};
+    RelaxPair(ax, ay, bx, by, Lanes1{restLength}, Lanes1{stiffness}, wA, wB, Mask1{!a.frozen},
+              Mask1{!b.frozen});
+    a.posX = ax.v;
+    a.posY = ay.v;
+    b.posX = bx.v;
+    b.posY = by.v;
 }
 
 inline void SatisfyConstraint(TConstraint& c) {

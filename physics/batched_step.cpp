@@ -1,0 +1,270 @@
+// The batched step: the exact step's model (Verlet integration, the box with its
+// friction, the zones, mass-against-mass contacts split by mass with friction,
+// constraint relaxation with its stiffness, the same number of iterations, every
+// contact raising its event) in another order. Constraints and contacts are
+// grouped into colours in which no mass appears twice, so a colour's members are
+// independent: they are solved eight, four or one at a time in lanes and shared out
+// between threads, and the result does not depend on who solved what. How its work
+// is split between files, and where its numbers live: batched.h.
+//
+// Each step: integration; the first constraint pass on pt; the pairs of masses within
+// reach found by cells, coloured band by band, and the masses sorted into sp (the
+// constraints renamed to their entries); then each iteration's contact sweeps (twice
+// with the grid on, as the exact step then meets a pair from both sides), the box and
+// the zones coming before the last sweep, and the next iteration's constraint pass. A
+// sweep first closes each colour run up over the pairs still within reach (or touched)
+// and lists those that may touch, then solves those. A pair's contacts are merged
+// through the step as its event merges them, and one event per touching pair is
+// raised at the end, in band and colour order. Every order above is fixed by the
+// inputs alone, never by the number of threads; all of it is chosen in this file
+// (the scheduling below and StepBatched).
+#include "internal/batched.h"
+#include "internal/step_batched.h"
+#include "internal/step_phases.h"
+
+namespace sm::detail {
+
+namespace {
+
+/// The kernel runs a world asking for `lanes` gets on this build and processor:
+/// the widest first, the 1-lane ones last (they take what the others leave).
+void ChooseRuns(BatchedState& s, int lanes) {
+    int k = 0;
+    if (lanes == 8 && KernelRuns8()) s.runs[k++] = KernelRuns8();
+    if (lanes >= 4 && KernelRuns4()) s.runs[k++] = KernelRuns4();
+    s.runs[k++] = &KernelRuns1();
+    while (k < 3) s.runs[k++] = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Scheduling: the order of the work and who does which part. The bits depend on the
+// order below, never on the threads.
+
+/// The constraints group by group, the blocks of a group side by side, a block
+/// colour after colour on one thread; the last colour (members that may share a
+/// mass) one at a time, the last group's blocks one after another.
+void SolveConstraintGroups(BatchedState& s, HotMass* pt) {
+    constexpr int K = kColours + 1;
+    const Constraints& c = s.cons;
+    if (c.groupStart.empty()) return;  // no constraint was ever laid out
+    const ConstraintRun run = c.Run();
+    for (int g = 0; g < 64; ++g) {
+        const int first = c.groupStart[g], count = c.groupStart[g + 1] - first;
+        if (count == 0) continue;
+        const auto block = [&](int blk) {
+            for (int col = 0; col < K; ++col) {
+                int i = c.start[blk * K + col];
+                const int end = c.start[blk * K + col + 1];
+                if (col == kColours) {
+                    KernelRuns1().constraints(pt, run, i, end);
+                    continue;
+                }
+                for (const KernelRuns* k : s.runs) {
+                    if (k) i = k->constraints(pt, run, i, end);
+                }
+            }
+        };
+        if (g == 63) {
+            for (int k = 0; k < count; ++k) block(first + k);
+        } else {
+            s.pool.For(count, [&](int k) { block(first + k); });
+        }
+    }
+}
+
+/// One sweep over a band, colour run after colour run. A first pass over a run
+/// closes it up over the pairs to keep (touched this step, or within the keep reach
+/// of touching) and lists those whose masses may touch now; only those are solved,
+/// as many at a time as the lanes take, but in the last run, whose pairs may share a
+/// mass and go one at a time. The pairs of a run share no mass, so none moves a mass
+/// another one's test has read.
+void SweepBand(const BatchedState& s, HotMass* pt, Band& band) {
+    const Pairs& p = s.pairs;
+    const PairRun run = band.Run();
+    for (int c = 0; c <= kColours; ++c) {
+        int to = band.start[c], listed = 0, i = band.start[c];
+        const int end = band.live[c];
+        for (const KernelRuns* k : s.runs) {
+            if (k) i = k->filter(pt, run, p.keep, i, end, to, listed);
+        }
+        band.live[c] = to;
+        if (c == kColours) {
+            KernelRuns1().pairs(pt, run, run.near, 0, listed, p.replace);
+            continue;
+        }
+        int done = 0;
+        for (const KernelRuns* k : s.runs) {
+            if (k) done = k->pairs(pt, run, run.near, done, listed, p.replace);
+        }
+    }
+}
+
+/// The pairs, the even bands side by side, then the odd ones: a band is solved
+/// colour after colour by one thread, its masses staying in that thread's caches.
+void SolveBands(BatchedState& s, HotMass* pt) {
+    Pairs& p = s.pairs;
+    for (int parity = 0; parity < 2; ++parity) {
+        s.pool.For((p.count + 1 - parity) / 2,
+                   [&](int k) { SweepBand(s, pt, p.bands[2 * k + parity]); });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The box, the zones and the events.
+
+/// A mass of the batch as the box sees it: its point, radius and friction.
+struct BoxMass {
+    float &posX, &posY, &oldPosX, &oldPosY;
+    float radius, friction;
+};
+
+/// Box contacts of a piece of the box pass, raised afterwards in piece order.
+struct Gathered {
+    static thread_local std::vector<StepContactRecord>* into;
+    static void Contact(TMass* m, Object* o, int kind, float x, float y, float force) {
+        into->push_back({m, o, x, y, force, kind});
+    }
+};
+thread_local std::vector<StepContactRecord>* Gathered::into = nullptr;
+
+/// The box and the zones. With zones, mass by mass in slot order on the calling
+/// thread; without, the box alone, side by side in the step's order, its contacts
+/// raised afterwards in that order.
+void BoxAndZones(TPhysics& w, BatchedState& s) {
+    if (zones.count == 0) {
+        const int pieces = PiecesOf(s.pool, s.n);
+        if (static_cast<int>(s.boxContacts.size()) < pieces) s.boxContacts.resize(pieces);
+        ForPieces(s.pool, s.n, 16, [&](int k, int begin, int end) {
+            std::vector<StepContactRecord>& into = s.boxContacts[k];
+            into.clear();
+            Gathered::into = &into;
+            for (int e = begin; e < end; ++e) {
+                TMass* m = s.sobj[e];
+                if (!m) continue;
+                HotMass& h = s.sp[e];
+                BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
+                KeepInBox<Gathered>(w, box, m);
+            }
+        });
+        for (int k = 0; k < pieces; ++k) {
+            StepContacts(s.boxContacts[k].data(), s.boxContacts[k].size());
+        }
+        return;
+    }
+    for (int j = 0; j < s.n; ++j) {
+        TMass* m = s.obj[j];
+        if (!m) continue;
+        HotMass& h = s.sp[s.rank[j]];
+        BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
+        KeepInBox<Recorded>(w, box, m);
+        if (h.frozen != 0.0f || s.group[j] == 0.0f) continue;
+        CopyMotion(h, *m);
+        CollideZones(w, *m);
+        CopyMotion(*m, h);
+    }
+}
+
+/// The events of the pairs that touched, band by band and colour by colour: each
+/// band's counted side by side, then given their places at the end of the events'
+/// log in that order and written there side by side, the mass of the lower slot
+/// first.
+void RaisePairEvents(BatchedState& s) {
+    Pairs& p = s.pairs;
+    // The pairs that touched, listed branch-free.
+    s.pool.For(p.count, [&](int k) {
+        Band& band = p.bands[k];
+        int* hit = band.near.data();
+        int hits = 0;
+        for (int c = 0; c <= kColours; ++c) {
+            for (int i = band.start[c]; i < band.live[c]; ++i) {
+                hit[hits] = i;
+                hits += band.force[i] != 0.0f;
+            }
+        }
+        band.hits = hits;
+    });
+    size_t total = 0;
+    for (int k = 0; k < p.count; ++k) total += static_cast<size_t>(p.bands[k].hits);
+    StepContactRecord* into = StepContactsRoom(total);
+    if (!into) return;
+    for (int k = 0; k < p.count; ++k) {
+        p.bands[k].into = into;
+        into += p.bands[k].hits;
+    }
+    s.pool.For(p.count, [&](int k) {
+        const Band& band = p.bands[k];
+        for (int h = 0; h < band.hits; ++h) {
+            const int i = band.near[h];
+            const int a = band.a[i], b = band.b[i];
+            // The lower slot first, chosen without a branch (either is as likely).
+            const int swap = -static_cast<int>(s.sorted[a] > s.sorted[b]);
+            const int lo = a ^ ((a ^ b) & swap), hi = b ^ ((a ^ b) & swap);
+            band.into[h] = {s.sobj[lo], s.sobj[hi],    band.x[i],
+                            band.y[i],  band.force[i], TColEvent::MASS_MASS};
+        }
+    });
+}
+
+}  // namespace
+
+void BatchedStateDelete::operator()(BatchedState* p) const {
+    delete p;
+}
+
+void BatchedSetLanes(TPhysics& w, int n) {
+    w.internals->lanes = n == 1 ? 1 : (n == 4 ? 4 : 8);
+}
+
+bool StepBatched(TPhysics& w) {
+    WorldInternals& in = *w.internals;
+    if (OutsideCodeMayRun() || in.gridForeign != 0) return false;
+    if (!in.batched) in.batched.reset(new BatchedState);
+    BatchedState& s = *in.batched;
+    s.pool.Resize(w.threads);
+    ChooseRuns(s, in.lanes);
+    // The workers stay awake through the step's jobs, and sleep between steps.
+    struct Awake {
+        WorkerPool& pool;
+        explicit Awake(WorkerPool& p) : pool(p) { pool.KeepAwake(true); }
+        ~Awake() { pool.KeepAwake(false); }
+    } awake(s.pool);
+    PackMasses(w, s);
+    if (!PackConstraints(s)) return false;
+
+    ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
+        for (int j = begin; j < end; ++j) {
+            if (s.pt[j].frozen == 0.0f) Integrate(w, s.pt[j]);  // empty slots count as frozen
+        }
+    });
+    TColEvent::Flush();
+
+    // The first constraint pass works on the masses in slot order; the pairs are
+    // found after it, where the masses have come to, and the rest of the step works
+    // in the order of the cells they are in.
+    const int iterations = w.i;
+    HotMass* pt = s.pt.data();
+    // With the grid, the exact step meets a pair from both sides in a pass; without
+    // it, once.
+    const int sweeps = w.gridon ? 2 : 1;
+    for (int it = 0; it < iterations; ++it) {
+        SolveConstraintGroups(s, pt);
+        if (it == 0) {
+            FindPairs(s);
+            s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;
+            PlaceConstraints(s);
+            pt = s.sp.data();
+        }
+        for (int sweep = 0; sweep < sweeps; ++sweep) {
+            // The box between the sweeps: before them all it leaves the pile pressed
+            // through the floor, after them the floor presses masses into each other.
+            if (sweep == sweeps - 1) BoxAndZones(w, s);
+            SolveBands(s, pt);
+        }
+    }
+    if (iterations == 0) FindPairs(s);  // the write-back reads the step's order
+    if (iterations > 0) RaisePairEvents(s);
+    WriteBack(w, s);
+    return true;
+}
+
+}  // namespace sm::detail

@@ -1,0 +1,68 @@
+#pragma once
+// What a world keeps for its step between calls, made and destroyed with the world
+// (TPhysics::internals): nothing of the step lives in the process, so a world that
+// replaces another starts as a fresh process would.
+#include <cstdint>
+#include <memory>
+
+namespace sm::detail {
+
+/// What the running step tells the grid and its own phases. Idle (all cleared)
+/// between steps; code that runs during a step (a hook registering a mass anew, a
+/// cell squeezed to make room) reads it to know what it may move.
+struct StepState {
+    /// The packed store is running: its record of each table slot's entry in the
+    /// grid, kept up to date when a cell is squeezed. Null otherwise.
+    int* packedEntry = nullptr;
+    /// A walk over the cells reads the masses themselves, and code outside the
+    /// library may register masses in the middle of it: cells keep their entries in
+    /// place (no squeeze, no slide).
+    bool walking = false;
+    /// Code outside the library (a collision-event hook, a zone response) may have
+    /// moved masses behind the cells' copies: they are not trusted until the next
+    /// pass makes them anew.
+    bool copiesStale = false;
+};
+
+/// Active-mass table sizes from which the exact step works on a packed copy of the
+/// masses (a smaller world is stepped where it lies); the results are the same either
+/// way. With the grid the copy pays once the masses outgrow the caches; without it the
+/// all-pairs test reads the copy four masses at a time, which pays almost at once.
+struct PackFrom {
+    int grid = 1024;
+    int allPairs = 32;
+};
+
+class PackedStore;
+struct BatchedState;
+struct PackedStoreDelete {
+    void operator()(PackedStore* p) const;
+};
+struct BatchedStateDelete {
+    void operator()(BatchedState* p) const;
+};
+
+struct WorldInternals {
+    StepState step;
+    /// Entries of masses the active-mass table does not hold in this world's cells.
+    int gridForeign = 0;
+    /// Counts the changes to masses' registrations (gridlink, gridSlot, gridWorld,
+    /// gridx, gridy) made while this world is current by anything but the batched
+    /// step, which keeps its own record of the registrations it made while this does
+    /// not move.
+    uint64_t gridEdits = 0;
+    /// The next cell the grid's trim looks at.
+    int trimCursor = 0;
+    /// Where the exact step starts to work on its packed copy.
+    PackFrom packFrom;
+    /// Masses the batched step solves side by side: 8 (AVX lanes, where the machine
+    /// has them, else 4; the default), 4 (SIMD lanes) or 1 (one at a time). All give
+    /// the same bits.
+    int lanes = 8;
+    /// The exact step's packed copy and the batched step's state (with its worker
+    /// threads), made by their first step.
+    std::unique_ptr<PackedStore, PackedStoreDelete> packed;
+    std::unique_ptr<BatchedState, BatchedStateDelete> batched;
+};
+
+}  // namespace sm::detail
