@@ -60,28 +60,30 @@ std::vector<TMassPtr> AddBlob(TBody& body, float cx, float cy) {
 
 std::vector<TMassPtr> AddBoxStack(TBody& body, float x, float floorY, int boxes, int group,
                                   float lift) {
-    constexpr int kSide = 4;
-    constexpr float kRadius = 4, kGap = 8;
+    // Boxes wider than tall, of few masses, so that two iterations hold their shape;
+    // the masses closer than they are wide, so that the sides are nearly flat.
+    constexpr int kCols = 5, kRows = 3;
+    constexpr float kRadius = 6, kGap = 8;
     // A box's lowest row nests between the highest row of the one below: half a gap
     // sideways, and as high as two touching masses reach.
-    const float nest = std::sqrt(kGap * kGap - kGap * kGap / 4);
+    const float nest = std::sqrt(4 * kRadius * kRadius - kGap * kGap / 4);
     std::vector<TMassPtr> out;
     for (int b = 0; b < boxes; ++b) {
-        const float left = x - kGap * (kSide - 1) * 0.5f + (b % 2 ? 0.5f : -0.5f) * kGap * 0.5f;
-        const float bottom = floorY - kRadius - lift - b * (kGap * (kSide - 1) + nest);
+        const float left = x - kGap * (kCols - 1) * 0.5f + (b % 2 ? 0.25f : -0.25f) * kGap;
+        const float bottom = floorY - kRadius - lift - b * (kGap * (kRows - 1) + nest);
         std::vector<TMassPtr> ms;
-        for (int r = 0; r < kSide; ++r) {
-            for (int c = 0; c < kSide; ++c) {
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
                 ms.push_back(
                     TMass::Create(left + kGap * c, bottom - kGap * r, 1, kRadius, 0.5f, group + b));
             }
         }
-        const auto at = [&](int r, int c) { return ms[static_cast<size_t>(r * kSide + c)]; };
-        for (int r = 0; r < kSide; ++r) {
-            for (int c = 0; c < kSide; ++c) {
-                if (c + 1 < kSide) TConstraint::Create(at(r, c), at(r, c + 1), 0, 1)->Assign(body);
-                if (r + 1 < kSide) TConstraint::Create(at(r, c), at(r + 1, c), 0, 1)->Assign(body);
-                if (r + 1 < kSide && c + 1 < kSide) {
+        const auto at = [&](int r, int c) { return ms[static_cast<size_t>(r * kCols + c)]; };
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kCols; ++c) {
+                if (c + 1 < kCols) TConstraint::Create(at(r, c), at(r, c + 1), 0, 1)->Assign(body);
+                if (r + 1 < kRows) TConstraint::Create(at(r, c), at(r + 1, c), 0, 1)->Assign(body);
+                if (r + 1 < kRows && c + 1 < kCols) {
                     TConstraint::Create(at(r, c), at(r + 1, c + 1), 0, 1)->Assign(body);
                     TConstraint::Create(at(r, c + 1), at(r + 1, c), 0, 1)->Assign(body);
                 }
@@ -149,7 +151,7 @@ RestScene::RestScene(RestBody what, RestFloor floor, float drop) {
             ms = AddBlob(*body, x, floorY - 24 - drop);
             break;
         case RestBody::BoxStack:
-            ms = AddBoxStack(*body, x, floorY, 3, 3, drop);
+            ms = AddBoxStack(*body, x, floorY, 3, 3, 2);  // dropped, a stack falls apart
             break;
     }
     watch = std::make_unique<RestWatch>(std::move(ms));

@@ -16,7 +16,7 @@ enum class RestBody {
     RingInOrder,      ///< the same, rim link after link
     RingReversed,     ///< the same, numbered the other way round
     Blob,             ///< the game's blob, built as the game builds it, left alone
-    BoxStack,         ///< three boxes of 4 x 4 masses, each on the one below
+    BoxStack,         ///< three boxes of 5 x 3 masses, each on the one below
 };
 
 /// What it rests on.
@@ -34,11 +34,12 @@ const char* Name(RestFloor floor);
 /// held. Returns the rim masses.
 std::vector<TMassPtr> AddBlob(TBody& body, float cx, float cy);
 
-/// A stack of `boxes` boxes, each 4 x 4 masses of radius 4 (mass 1, friction 0.5)
-/// 8 apart, held by their neighbours and diagonals (stiffness 1), each its own
-/// collision group from `group` on; every box is set half a mass apart sideways
-/// from the one below, so that its masses nest between those below. The lowest
-/// masses are centred on x, `lift` above `floorY`. Returns the masses, box after box.
+/// A stack of `boxes` boxes, each 5 x 3 masses of radius 6 (mass 1, friction 0.5) 8
+/// apart, held by their neighbours and diagonals (stiffness 1), each its own
+/// collision group from `group` on; every box is set a quarter of a gap sideways from
+/// the middle, the other way from the one below, so that its masses nest between
+/// those below. The lowest masses are centred on x, `lift` above `floorY`. Returns the
+/// masses, box after box.
 std::vector<TMassPtr> AddBoxStack(TBody& body, float x, float floorY, int boxes, int group,
                                   float lift);
 
@@ -65,7 +66,8 @@ private:
 };
 
 /// A world of 1024 x 512 (gravity 0.1, two iterations, world friction 1, grid on)
-/// holding one body dropped from `drop` units above its floor, in the middle.
+/// holding one body dropped from `drop` units above its floor, in the middle (a box
+/// stack starts 2 units above it: dropped, it falls apart).
 class RestScene {
 public:
     RestScene(RestBody body, RestFloor floor, float drop = 60);
