@@ -1,7 +1,8 @@
 // The batched solver: the same bits for any number of threads, run to run and with
 // or without SIMD lanes; an event for every pair that ends a step touching; rings
-// kept apart as well as the exact order keeps them; the exact order whenever code of
-// the caller's may run during the step.
+// kept apart as well as the exact order keeps them; bodies at rest staying at rest
+// whatever order they were built in; the exact order whenever code of the caller's
+// may run during the step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "physics_internal.h"
+#include "rest_bodies.h"
 #include "ring_quality.h"
 #include "soft_rings.h"
 #include "sprymesh.h"
@@ -251,6 +253,40 @@ TEST(BatchedSolver, KeepsRingsApartAsWellAsTheExactOrder) {
     EXPECT_LE(batched.overlapMean, 1.25 * exact.overlapMean);
     EXPECT_LE(batched.outsideMax, 1.25 * exact.outsideMax);
     EXPECT_LE(batched.ringsInside, 1.25 * exact.ringsInside);
+}
+
+// A body dropped onto flat ground stays where it came to rest, whatever order its
+// constraints were assigned in: its centre and its turn, averaged over steps 400 to
+// 1,399 and over 2,400 to 3,399, lie less than 3 units and 10 degrees apart. The
+// exact step sweeps in assignment order, so only a body built without a direction
+// around its loops (the ring scene's rim) rests there in every case.
+TEST(BatchedSolver, BodiesAtRestStayAtRestWhateverTheirBuildOrder) {
+    Start();
+    using scenes::RestBody;
+    using scenes::RestFloor;
+    const int B = TPhysics::SOLVER_BATCHED, E = TPhysics::SOLVER_EXACT;
+    struct Case {
+        RestBody body;
+        int solver, threads;
+    } cases[] = {
+        {RestBody::RingEvenThenOdd, E, 1},
+        {RestBody::RingEvenThenOdd, B, 1},
+        {RestBody::RingInOrder, B, 1},
+        {RestBody::RingReversed, B, 1},
+        {RestBody::Blob, B, 1},
+        {RestBody::Blob, B, 2},
+        {RestBody::RingInOrder, B, 2},
+    };
+    for (const Case& c : cases) {
+        for (RestFloor floor : {RestFloor::Box, RestFloor::Zone}) {
+            SCOPED_TRACE(::testing::Message()
+                         << scenes::Name(c.body) << " on " << scenes::Name(floor) << ", "
+                         << (c.solver == B ? "batched, " : "exact, ") << c.threads << " threads");
+            const scenes::RestDrift d = scenes::MeasureRest(c.body, floor, c.solver, c.threads);
+            EXPECT_LT(d.drift, 3.0);
+            EXPECT_LT(d.turn, 10.0);
+        }
+    }
 }
 
 TEST(BatchedSolver, TakesTheExactOrderWhenCallerCodeMayRun) {
