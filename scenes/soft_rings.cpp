@@ -58,14 +58,21 @@ SoftRings::SoftRings(int rings, bool grid, Start start) {
     const float pitch = low ? kLowPitch : kPitch;
     const int perRow = static_cast<int>(width / pitch);
     masses.reserve(static_cast<size_t>(rings) * kRingMasses);
-    for (int ring = 0; ring < rings; ++ring) {
-        const int row = ring / perRow;
-        const int inRow = std::min(perRow, rings - row * perRow);
+    // Low: rows as a honeycomb, each the next one's gaps, and one ring shorter than
+    // the one below.
+    const float rise = low ? std::sqrt(pitch * pitch * 0.75f) : pitch;
+    for (int ring = 0, row = 0, first = 0; ring < rings; ++ring) {
+        const int rowLength = low ? std::max(1, perRow - row) : perRow;
+        if (ring - first == rowLength) {
+            first = ring;
+            ++row;
+        }
+        const int inRow = std::min(low ? std::max(1, perRow - row) : perRow, rings - first);
         const float left = (width - static_cast<float>(inRow) * pitch) * 0.5f;
-        const float cx = left + pitch * 0.5f + pitch * static_cast<float>(ring % perRow);
+        const float cx = left + pitch * 0.5f + pitch * static_cast<float>(ring - first);
         // Low: the lowest masses of the first row 2 units above where the floor holds
         // them (the ring's radius plus a mass's).
-        const float cy = low ? height - (kRingRadius + 4 + 2) - pitch * static_cast<float>(row)
+        const float cy = low ? height - (kRingRadius + 4 + 2) - rise * static_cast<float>(row)
                              : 36 + pitch * static_cast<float>(row);
         auto body = std::make_unique<TBody>();
         const std::vector<TMassPtr> ring_masses =

@@ -31,8 +31,10 @@ std::vector<TMassPtr> AddRing(TBody& body, float cx, float cy, int group, RimOrd
 /// per ring, in a box W wide (at least 2048, and 104 sqrt(R) rounded up to 64) and
 /// W/2 tall. The rings start at rest on a square lattice filled row by row:
 /// - Top: 64 apart, from the top down, each row centred (a drop onto the floor);
-/// - Low: 60 apart (a ring and its masses span 56), from the floor up, each row
-///   centred, the lowest row 2 units above the floor (a pile that should hold).
+/// - Low: 60 apart (a ring and its masses span 56) as a honeycomb, from the floor up,
+///   each row centred and one ring shorter than the one below, so that it lies in
+///   the gaps of that row; the lowest row 2 units above the floor (a pile that should
+///   hold).
 class SoftRings {
 public:
     enum class Start { Top, Low };
