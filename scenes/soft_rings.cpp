@@ -46,7 +46,7 @@ float SoftRings::Width(int rings) {
     return static_cast<float>(std::ceil(want / 64.0) * 64.0);
 }
 
-SoftRings::SoftRings(int rings, bool grid, Start start) {
+SoftRings::SoftRings(int rings, bool grid, Start start, RimOrder rim) {
     width = Width(rings);
     height = width / 2;
     TPhysics::Create(width, height, 0.1f, 0, 2);
@@ -75,8 +75,7 @@ SoftRings::SoftRings(int rings, bool grid, Start start) {
         const float cy = low ? height - (kRingRadius + 4 + 2) - rise * static_cast<float>(row)
                              : 36 + pitch * static_cast<float>(row);
         auto body = std::make_unique<TBody>();
-        const std::vector<TMassPtr> ring_masses =
-            AddRing(*body, cx, cy, ring + 1, RimOrder::EvenThenOdd);
+        const std::vector<TMassPtr> ring_masses = AddRing(*body, cx, cy, ring + 1, rim);
         masses.insert(masses.end(), ring_masses.begin(), ring_masses.end());
         bodies.push_back(std::move(body));
     }

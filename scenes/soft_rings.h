@@ -44,7 +44,8 @@ public:
     static constexpr float kLowPitch = 60;
 
     /// Builds the scene in a fresh current world (needs LibraryStart).
-    SoftRings(int rings, bool grid, Start start = Start::Top);
+    /// rim: the order of each rim's links (the scene's own is even links, then odd).
+    SoftRings(int rings, bool grid, Start start = Start::Top, RimOrder rim = RimOrder::EvenThenOdd);
     ~SoftRings();
     SoftRings(const SoftRings&) = delete;
     SoftRings& operator=(const SoftRings&) = delete;
