@@ -75,8 +75,8 @@ SoftRings::SoftRings(int rings, bool grid, Start start, RimOrder rim) {
         const float cy = low ? height - (kRingRadius + 4 + 2) - rise * static_cast<float>(row)
                              : 36 + pitch * static_cast<float>(row);
         auto body = std::make_unique<TBody>();
-        const std::vector<TMassPtr> ring_masses = AddRing(*body, cx, cy, ring + 1, rim);
-        masses.insert(masses.end(), ring_masses.begin(), ring_masses.end());
+        const std::vector<TMassPtr> ringMasses = AddRing(*body, cx, cy, ring + 1, rim);
+        masses.insert(masses.end(), ringMasses.begin(), ringMasses.end());
         bodies.push_back(std::move(body));
     }
 }
