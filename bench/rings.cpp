@@ -3,17 +3,26 @@
 // (median step time over the timed steps, wall clock or, with --clock cpu, thread time), then a
 // line of how well the rings are kept apart at the end:
 //   quality SOLVER THREADS overlap-max X overlap-mean X outside-max X rings-inside N
-// and, with --hash on, a hash of every mass's final state so that two builds can be checked for the
-// same bits. --solver exact|batched and --threads N choose the step's solver.
+//           tangled SHARE [drift-mean X drift-max X turn-mean X turn-max X]
+// (tangled: the share of rings with another ring's mass inside their rim; outside-max: the
+// largest distance a mass centre lies outside the box; with --start low, how far the ring
+// centres moved and how far the rings turned, in degrees, over the timed steps), and, with
+// --hash on, a hash of every mass's final state so that two builds can be checked for the same
+// bits. --solver exact|batched and --threads N choose the step's solver, --iterations N the
+// world's iterations (default 2), --start top|low where the rings start (top: dropped from the
+// top of the box; low: stacked from the floor up, a pile that should hold).
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
+#include "rest_bodies.h"
 #include "ring_quality.h"
 #include "soft_rings.h"
 #include "state_hash.h"
@@ -33,50 +42,88 @@ double Now(bool cpu) {
         .count();
 }
 
+const char kUsage[] =
+    "usage: rings [--rings R] [--grid on|off] [--warm N] [--steps N] [--hash on|off]\n"
+    "             [--clock wall|cpu] [--solver exact|batched] [--threads N]\n"
+    "             [--iterations N] [--start top|low]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rings = 100, warm = 60, steps = 300, threads = 1;
-    bool grid = true, hash = false, cpu = false, batched = false;
-    for (int a = 1; a + 1 < argc; a += 2) {
+    int rings = 100, warm = 60, steps = 300, threads = 1, iterations = 2;
+    bool grid = true, hash = false, cpu = false, batched = false, low = false;
+    for (int a = 1; a < argc; a += 2) {
+        if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (a + 1 >= argc) {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+        const char* v = argv[a + 1];
         if (!std::strcmp(argv[a], "--rings")) {
-            rings = std::atoi(argv[a + 1]);
+            rings = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--grid")) {
-            grid = std::strcmp(argv[a + 1], "off") != 0;
+            grid = std::strcmp(v, "off") != 0;
         } else if (!std::strcmp(argv[a], "--hash")) {
-            hash = std::strcmp(argv[a + 1], "off") != 0;
+            hash = std::strcmp(v, "off") != 0;
         } else if (!std::strcmp(argv[a], "--clock")) {
-            cpu = !std::strcmp(argv[a + 1], "cpu");
+            cpu = !std::strcmp(v, "cpu");
         } else if (!std::strcmp(argv[a], "--warm")) {
-            warm = std::atoi(argv[a + 1]);
+            warm = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--steps")) {
-            steps = std::atoi(argv[a + 1]);
+            steps = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--solver")) {
-            batched = !std::strcmp(argv[a + 1], "batched");
+            batched = !std::strcmp(v, "batched");
         } else if (!std::strcmp(argv[a], "--threads")) {
-            threads = std::atoi(argv[a + 1]);
+            threads = std::atoi(v);
+        } else if (!std::strcmp(argv[a], "--iterations")) {
+            iterations = std::atoi(v);
+        } else if (!std::strcmp(argv[a], "--start")) {
+            if (std::strcmp(v, "top") && std::strcmp(v, "low")) {
+                std::fprintf(stderr, "--start is top or low\n");
+                return 2;
+            }
+            low = !std::strcmp(v, "low");
         } else {
-            std::fprintf(stderr,
-                         "usage: rings --rings R --grid on|off --warm N --steps N [--hash on] "
-                         "[--clock wall|cpu] [--solver exact|batched] [--threads N]\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
     }
-    if (rings < 1 || steps < 1 || warm < 0 || threads < 1) {
-        std::fprintf(stderr, "rings, steps and threads must be positive\n");
+    if (rings < 1 || steps < 1 || warm < 0 || threads < 1 || iterations < 1) {
+        std::fprintf(stderr, "rings, steps, threads and iterations must be positive\n");
         return 2;
     }
+    using sm::scenes::SoftRings;
     sm::HostStart(sm::HOST_BACKEND_HEADLESS);
     sm::LibraryStart();
-    sm::scenes::SoftRings scene(rings, grid);
+    SoftRings scene(rings, grid, low ? SoftRings::Start::Low : SoftRings::Start::Top);
     sm::TPhysics::SetSolver(batched ? sm::TPhysics::SOLVER_BATCHED : sm::TPhysics::SOLVER_EXACT);
     sm::TPhysics::SetThreads(threads);
+    sm::TPhysics::SetIterations(iterations);
     for (int k = 0; k < warm; ++k) scene.Step();
+    // A pile that should hold: each ring watched through the timed steps (outside the
+    // timing).
+    std::vector<std::unique_ptr<sm::scenes::RestWatch>> watches;
+    if (low) {
+        for (int r = 0; r < rings; ++r) {
+            const auto first = scene.masses.begin() + r * SoftRings::kRingMasses;
+            watches.push_back(std::make_unique<sm::scenes::RestWatch>(
+                std::vector<sm::TMassPtr>(first, first + SoftRings::kRingMasses)));
+        }
+    }
+    std::vector<double> startX, startY;
+    for (const auto& w : watches) {
+        startX.push_back(w->X());
+        startY.push_back(w->Y());
+    }
     std::vector<double> ms(static_cast<size_t>(steps));
     for (double& t : ms) {
         const double start = Now(cpu);
         scene.Step();
         t = Now(cpu) - start;
+        for (const auto& w : watches) w->Update();
     }
     std::nth_element(ms.begin(), ms.begin() + steps / 2, ms.end());
     const double median = ms[static_cast<size_t>(steps / 2)];
@@ -84,9 +131,24 @@ int main(int argc, char** argv) {
                 scene.MassCount(), median, 1000.0 / median);
     const sm::scenes::RingQuality q = sm::scenes::MeasureQuality(scene);
     std::printf(
-        "quality %s %d overlap-max %.4f overlap-mean %.4f outside-max %.4f rings-inside %d\n",
+        "quality %s %d overlap-max %.4f overlap-mean %.4f outside-max %.4f rings-inside %d "
+        "tangled %.3f",
         batched ? "batched" : "exact", threads, q.overlapMax, q.overlapMean, q.outsideMax,
-        q.ringsInside);
+        q.ringsInside, static_cast<double>(q.ringsInside) / rings);
+    if (low) {
+        double driftSum = 0, driftMax = 0, turnSum = 0, turnMax = 0;
+        for (size_t r = 0; r < watches.size(); ++r) {
+            const double d = std::hypot(watches[r]->X() - startX[r], watches[r]->Y() - startY[r]);
+            const double t = std::fabs(watches[r]->Turn());
+            driftSum += d;
+            turnSum += t;
+            driftMax = std::max(driftMax, d);
+            turnMax = std::max(turnMax, t);
+        }
+        std::printf(" drift-mean %.3f drift-max %.3f turn-mean %.2f turn-max %.2f",
+                    driftSum / rings, driftMax, turnSum / rings, turnMax);
+    }
+    std::printf("\n");
     if (hash) {
         const uint64_t h = sm::scenes::StateHash(scene.masses);
         std::printf("hash %016llx\n", static_cast<unsigned long long>(h));

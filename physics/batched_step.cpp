@@ -11,8 +11,10 @@
 // reach found by cells, coloured band by band, and the masses sorted into sp (the
 // constraints renamed to their entries); then each iteration's contact sweeps (twice
 // with the grid on, as the exact step then meets a pair from both sides), the box and
-// the zones coming before the last sweep, and the next iteration's constraint pass. A
-// sweep first closes each colour run up over the pairs still within reach (or touched)
+// the zones coming before the last sweep, and the next iteration's constraint pass
+// (each pass sweeps the colours there and back, so that it carries no direction
+// around a closed loop: see SolveConstraintGroups). A sweep first closes each colour
+// run up over the pairs still within reach (or touched)
 // and lists those that may touch, then solves those. A pair's contacts are merged
 // through the step as its event merges them, and one event per touching pair is
 // raised at the end, in band and colour order. Every order above is fixed by the
@@ -40,36 +42,71 @@ void ChooseRuns(BatchedState& s, int lanes) {
 // Scheduling: the order of the work and who does which part. The bits depend on the
 // order below, never on the threads.
 
-/// The constraints group by group, the blocks of a group side by side, a block
-/// colour after colour on one thread; the last colour (members that may share a
-/// mass) one at a time, the last group's blocks one after another.
-void SolveConstraintGroups(BatchedState& s, HotMass* pt) {
+/// Colours [from, K) of one block in turn, counted from colour 0 up (forward) or
+/// from the last run down (backward); the last run, whose members may share masses,
+/// one at a time in the same direction.
+void SolveBlock(const BatchedState& s, HotMass* pt, const ConstraintRun& run, int blk,
+                bool backward, int from) {
     constexpr int K = kColours + 1;
     const Constraints& c = s.cons;
-    if (c.groupStart.empty()) return;  // no constraint was ever laid out
-    const ConstraintRun run = c.Run();
-    for (int g = 0; g < 64; ++g) {
-        const int first = c.groupStart[g], count = c.groupStart[g + 1] - first;
-        if (count == 0) continue;
-        const auto block = [&](int blk) {
-            for (int col = 0; col < K; ++col) {
-                int i = c.start[blk * K + col];
-                const int end = c.start[blk * K + col + 1];
-                if (col == kColours) {
-                    KernelRuns1().constraints(pt, run, i, end);
-                    continue;
-                }
-                for (const KernelRuns* k : s.runs) {
-                    if (k) i = k->constraints(pt, run, i, end);
-                }
+    for (int k = from; k < K; ++k) {
+        const int col = backward ? K - 1 - k : k;
+        int i = c.start[blk * K + col];
+        const int end = c.start[blk * K + col + 1];
+        if (col < kColours) {
+            for (const KernelRuns* r : s.runs) {
+                if (r) i = r->constraints(pt, run, i, end);
             }
-        };
-        if (g == 63) {
-            for (int k = 0; k < count; ++k) block(first + k);
+        } else if (backward) {
+            for (int j = end - 1; j >= i; --j) KernelRuns1().constraints(pt, run, j, j + 1);
         } else {
-            s.pool.For(count, [&](int k) { block(first + k); });
+            KernelRuns1().constraints(pt, run, i, end);
         }
     }
+}
+
+/// One constraint pass as a symmetric sweep: the groups and each block's colours
+/// backward, then forward again, the colours where the sweep turns (the first group's
+/// colour 0) solved once. A sweep one way round carries a direction around every
+/// closed loop whose colours do not alternate (a rim assigned in some orders, any
+/// odd loop): each relaxation adds its correction times the relative motion to the
+/// body's spin, and a one-way sweep leaves a net spin that friction turns into
+/// rolling. Swept there and back, the spins cancel, and a body at rest stays at rest
+/// whatever order its constraints were assigned in; the same order every pass (not
+/// one way in one iteration and the other way in the next) also keeps a body on the
+/// box floor from creeping, as it would with a shape that changes from one box pass to
+/// the next. Within a group the blocks share no mass and within a colour the members
+/// none, so neither order matters there; group 63 holds blocks that must run one at a
+/// time, in the sweep's direction.
+void SolveConstraintGroups(BatchedState& s, HotMass* pt) {
+    const Constraints& c = s.cons;
+    if (c.groupStart.empty()) return;  // no constraint was ever laid out
+    int turn = 0;
+    while (turn < 64 && c.groupStart[turn + 1] == c.groupStart[turn]) ++turn;
+    if (turn == 64) return;
+    const ConstraintRun run = c.Run();
+    const auto group = [&](int g, bool backward) {
+        const int first = c.groupStart[g], count = c.groupStart[g + 1] - first;
+        if (g == 63) {
+            for (int k = 0; k < count; ++k)
+                SolveBlock(s, pt, run, first + (backward ? count - 1 - k : k), backward, 0);
+        } else if (count > 0) {
+            s.pool.For(count, [&](int k) { SolveBlock(s, pt, run, first + k, backward, 0); });
+        }
+    };
+    for (int g = 63; g > turn; --g) group(g, true);
+    if (turn == 63) {
+        group(63, true);
+        group(63, false);
+        return;
+    }
+    // The turn: each block of the first group down to colour 0 and back up.
+    const int first = c.groupStart[turn], count = c.groupStart[turn + 1] - first;
+    s.pool.For(count, [&](int k) {
+        SolveBlock(s, pt, run, first + k, true, 0);
+        SolveBlock(s, pt, run, first + k, false, 1);
+    });
+    for (int g = turn + 1; g < 64; ++g) group(g, false);
 }
 
 /// One sweep over a band, colour run after colour run. A first pass over a run

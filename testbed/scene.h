@@ -15,6 +15,8 @@ namespace testbed {
 /// and restart the scene.
 struct SceneSettings {
     int rings = 100;                                // soft rings: 10, 100 or 1000
+    bool ringsFromTop = false;                      // soft rings: dropped, else started low
+    int ringsIterations = 2;                        // soft rings: 2, 4, 8 or 16
     bool rainOnTerrain = false;                     // zone rain: the terrain, else the course
     std::string loadPath;                           // the file scene's .smb or .smz file
     std::string savePath = "testbed-creature.smb";  // where the creature scene saves
@@ -36,6 +38,9 @@ public:
     /// Views the scene turns on when it starts (events, quadtrees).
     bool showEvents = false;
     bool showQuadTrees = false;
+    /// The scene starts on the batched step (the testbed's exact / batched choice is
+    /// set to it); otherwise the choice stays as it was.
+    bool startBatched = false;
     /// A line the scene shows under the overlay (what its last key did).
     std::string status;
 };
@@ -118,5 +123,6 @@ extern const SceneDef kRopeScene;
 extern const SceneDef kBlobScene;
 extern const SceneDef kFileScene;
 extern const SceneDef kRainScene;
+extern const SceneDef kRestScene;
 
 }  // namespace testbed

@@ -1,5 +1,8 @@
-// Soft rings falling into a pile: the scene the tests and benchmarks share, with the
-// number of rings chosen by a key.
+// Soft rings in a pile: the scene the tests and benchmarks share. They start low, a
+// few units apart, and settle into a pile that holds its shape; dropped from the top
+// of the box they are the stress case (at 2 iterations the rings pass through one
+// another there, in either step). The number of rings, the start and the iterations
+// are chosen by keys; 1000 rings start on the batched step.
 #include "scene.h"
 #include "soft_rings.h"
 
@@ -8,22 +11,50 @@ namespace {
 
 struct Rings : Scene {
     std::unique_ptr<sm::scenes::SoftRings> rings;
+    int count = 0, iterations = 2;
+    bool top = false;
 };
 
 std::unique_ptr<Scene> Create(SceneSettings& settings) {
+    using sm::scenes::SoftRings;
     auto s = std::make_unique<Rings>();
-    s->rings = std::make_unique<sm::scenes::SoftRings>(settings.rings, true);
+    s->count = settings.rings;
+    s->top = settings.ringsFromTop;
+    s->iterations = settings.ringsIterations;
+    s->rings = std::make_unique<SoftRings>(settings.rings, true,
+                                           s->top ? SoftRings::Start::Top : SoftRings::Start::Low);
+    sm::TPhysics::SetIterations(s->iterations);
     FitView(*s, s->rings->width, s->rings->height);  // the shared scene makes its own world
     s->gridSize = 128;
     s->gridOn = true;
-    s->status = std::to_string(settings.rings) + " rings";
+    s->startBatched = settings.rings >= 1000;
     return s;
 }
 
-void Step(Scene&) {}
+void Step(Scene& scene) {
+    Rings& s = static_cast<Rings&>(scene);
+    // The step the testbed ran last (F9 changes it).
+    const bool batched = sm::TPhysics::GetSolver() == sm::TPhysics::SOLVER_BATCHED;
+    s.status = std::to_string(s.count) + " rings " +
+               (s.top ? "dropped from the top" : "started low") + ", " +
+               std::to_string(s.iterations) + " iterations, " +
+               (batched ? "batched step" : "exact step") +
+               (s.count >= 1000 ? " (1000 rings start on the batched step)" : "");
+}
+
 void Draw(Scene&) {}
 
-bool Keys(Scene&, SceneSettings& settings) {
+bool Keys(Scene& scene, SceneSettings& settings) {
+    Rings& s = static_cast<Rings&>(scene);
+    if (sm::InputKeyHit(Key('I'))) {
+        // 2, 4, 8, 16: the iterations take effect at once.
+        s.iterations = settings.ringsIterations = s.iterations >= 16 ? 2 : s.iterations * 2;
+        sm::TPhysics::SetIterations(s.iterations);
+    }
+    if (sm::InputKeyHit(Key('T'))) {
+        settings.ringsFromTop = !settings.ringsFromTop;
+        return true;
+    }
     if (!sm::InputKeyHit(Key('N'))) return false;
     settings.rings = settings.rings >= 1000 ? 10 : settings.rings * 10;
     return true;
@@ -33,8 +64,9 @@ bool Keys(Scene&, SceneSettings& settings) {
 
 extern const SceneDef kRingsScene = {
     "rings",
-    "Soft rings falling into a pile (the benchmarks' scene)",
-    "N: 10 / 100 / 1000 rings",
+    "Soft rings in a pile (the benchmarks' scene)",
+    "N: 10 / 100 / 1000 rings  T: drop from the top / start low  I: 2 / 4 / 8 / 16 iterations  "
+    "F9: exact / batched step",
     Create,
     Step,
     Draw,

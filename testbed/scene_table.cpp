@@ -9,8 +9,8 @@ using namespace sm;
 
 const std::vector<const SceneDef*>& SceneTable() {
     static const std::vector<const SceneDef*> table = {
-        &kRingsScene, &kZonesScene, &kEventsScene, &kCreatureScene,
-        &kRopeScene,  &kBlobScene,  &kFileScene,   &kRainScene,
+        &kRingsScene, &kZonesScene, &kEventsScene, &kCreatureScene, &kRopeScene,
+        &kBlobScene,  &kFileScene,  &kRainScene,   &kRestScene,
     };
     return table;
 }

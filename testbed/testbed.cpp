@@ -118,6 +118,7 @@ bool Testbed::Start(const SceneDef& def) {
     if (!scene_) return false;
     if (scene_->showEvents) views.events = true;
     if (scene_->showQuadTrees) views.quadtrees = true;
+    if (scene_->startBatched) mode_ = StepMode::Batched;
     viewX_ = scene_->viewX;
     viewY_ = scene_->viewY;
     zoom_ = scene_->viewZoom;
@@ -361,7 +362,7 @@ void Testbed::DrawOverlay() {
     }
     if (views.help) {
         const char* help[] = {
-            "1-8 / Tab scene   P pause   O one step   R restart   Esc quit",
+            "1-9 / Tab scene   P pause   O one step   R restart   Esc quit",
             "mouse: left drags a mass, right pans   PgUp / PgDn zoom   Home view",
             "F1 help  F2 masses  F3 constraints  F4 grid cells  F5 quadtrees  F6 events",
             "F7 overlay  F8 grid on/off  F9 exact/batched step",

@@ -46,8 +46,10 @@ TEST(SoftRingScene, PileSettlesInsideTheBoxAndRepeatsBitForBit) {
         int steps;
         uint64_t hash;
     } cases[] = {
-        {40, true, 240, 4755205420931910964ull},
-        {10, false, 240, 13935337073637233259ull},
+        // The rims assigned even links first, then odd ones (before that, link after
+        // link: 4755205420931910964 and 13935337073637233259).
+        {40, true, 240, 2600544801443037301ull},
+        {10, false, 240, 3242033265435508508ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rings << (c.grid ? " grid on" : " grid off"));
