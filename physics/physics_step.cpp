@@ -10,6 +10,7 @@
 // themselves (step_direct.cpp). The batched solver (step_batched.cpp), when the
 // world asks for it, runs the same model in another order.
 #include "step_batched.h"
+#include "step_extras.h"
 #include "step_phases.h"
 
 namespace sm {
@@ -21,7 +22,13 @@ int TPhysics::Update() {
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
+    ++detail::massMoves;
     detail::GridTrim(*w);
+    // Breaks, gas and damping are solved in the exact order, over the masses.
+    if (detail::ExtrasInUse()) {
+        detail::StepDirect(*w, true);
+        return 0;
+    }
     if (w->solver == SOLVER_BATCHED && detail::StepBatched(*w)) return 0;
     const int packFrom = w->gridon ? detail::stepPackFrom.grid : detail::stepPackFrom.allPairs;
     if (masses.count >= packFrom && !detail::OutsideCodeMayRun() && detail::StepPacked(*w))
