@@ -95,8 +95,7 @@ const MassIndex& Measure(TPhysics& w) {
         if (!m) continue;
         const bool inCell = m->gridlink && m->gridWorld == w.generation && m->gridx >= 0 &&
                             m->gridx < n && m->gridy >= 0 && m->gridy < n &&
-                            m->gridlink == &w.shiftgrid[m->gridx][m->gridy] &&
-                            detail::CellWho(*m->gridlink)[m->gridSlot] == m;
+                            m->gridlink == &w.shiftgrid[m->gridx][m->gridy];
         if (!inCell) {
             x.strays.push_back(m);
             continue;
