@@ -118,5 +118,6 @@ extern const SceneDef kRopeScene;
 extern const SceneDef kBlobScene;
 extern const SceneDef kFileScene;
 extern const SceneDef kRainScene;
+extern const SceneDef kQueryScene;
 
 }  // namespace testbed

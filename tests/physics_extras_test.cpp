@@ -113,6 +113,26 @@ TEST_F(ExtrasTest, DampingAndBreakStressRoundTripThroughCopy) {
     b->Free();
 }
 
+TEST_F(ExtrasTest, TheFreeFunctionsForward) {
+    TMassPtr a = Active(100, 100, 1, 10, 0, 7);
+    TConstraintPtr c = TConstraint::Create(a, a, 1, 0);
+    EXPECT_EQ(ConstraintSetDamping(c, 2), 0);
+    EXPECT_EQ(ConstraintGetDamping(c), 1.0f);
+    EXPECT_EQ(ConstraintSetBreakStress(c, 3), 0);
+    EXPECT_EQ(ConstraintGetBreakStress(c), 3.0f);
+    TQueryHit hit;
+    EXPECT_EQ(PhysicsRayCast(0, 100, 200, 100, 0, 0, hit), 1);
+    EXPECT_EQ(hit.mass, a);
+    EXPECT_EQ(PhysicsQueryPoint(130, 100, 50, 0, hit), 1);
+    EXPECT_FLOAT_EQ(hit.distance, 20);
+    TAdvBodyPtr b = AdvBodyCreate();
+    EXPECT_EQ(AdvBodySetHull(b, std::vector<int>{0, 1}), 0);  // too few: no outline
+    EXPECT_EQ(AdvBodySetPressure(b, 1), 0);
+    EXPECT_EQ(AdvBodyGetPressure(b), 1.0f);
+    EXPECT_EQ(AdvBodyGetHullArea(b), 0.0f);
+    b->Free();
+}
+
 // --- Gas ---------------------------------------------------------------------------
 
 /// A rim of 24 masses (mass 1, radius 2) on a circle of radius 24 resting near the
