@@ -133,6 +133,50 @@ TEST_F(ExtrasTest, TheFreeFunctionsForward) {
     b->Free();
 }
 
+std::vector<uint8_t> Saved(TAdvBody& b) {
+    auto mem = std::make_shared<MemoryStream>();
+    b.Save(StreamSource(mem), 0, 1);
+    return mem->Bytes();
+}
+
+TEST_F(ExtrasTest, BodyFilesKeepTheNewSettingsUnderTheirOwnVersion) {
+    TAdvBodyPtr b = TAdvBody::Create();
+    b->MassAdd(0, 0, 1, 1, 0, 5);
+    b->MassAdd(10, 0, 1, 1, 0, 5);
+    b->MassAdd(0, 10, 1, 1, 0, 5);
+    b->ConAdd(0, 1, -1, 1);
+    const int k = b->ConAdd(1, 2, -1, 1);
+    const std::vector<uint8_t> plain = Saved(*b);
+    ASSERT_GE(plain.size(), 4u);
+    EXPECT_EQ(std::string(plain.begin(), plain.begin() + 4), "B112");  // as ever
+
+    b->ConGet(k)->SetDamping(0.3f);
+    b->ConGet(k)->SetBreakStress(1.75f);
+    b->SetHull({2, 1, 0});
+    b->SetPressure(0.5f);
+    b->SetRestArea(60);
+    const std::vector<uint8_t> bytes = Saved(*b);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "B113");
+    // Everything "B112" holds comes first, unchanged.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + plain.size()),
+              std::vector<uint8_t>(plain.begin() + 4, plain.end()));
+    TAdvBodyPtr c = TAdvBody::Load(StreamSource(std::make_shared<MemoryStream>(bytes)), 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ConGet(k)->GetDamping(), 0.3f);
+    EXPECT_EQ(c->ConGet(k)->GetBreakStress(), 1.75f);
+    EXPECT_EQ(c->ConGet(0)->GetDamping(), 0.0f);
+    EXPECT_EQ(c->GetHull(), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(c->GetPressure(), 0.5f);
+    EXPECT_EQ(c->GetRestArea(), 60.0f);
+    // An outline naming an empty mass slot is no body.
+    std::vector<uint8_t> bad = bytes;
+    const size_t hullAt = plain.size();  // outline count, then its slots
+    bad[hullAt + 4] = 7;
+    EXPECT_EQ(TAdvBody::Load(StreamSource(std::make_shared<MemoryStream>(bad)), 0), nullptr);
+    c->Free();
+    b->Free();
+}
+
 // --- Gas ---------------------------------------------------------------------------
 
 /// A rim of 24 masses (mass 1, radius 2) on a circle of radius 24 resting near the
