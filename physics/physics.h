@@ -114,7 +114,8 @@ public:
     /// contacts merged as the event mode merges them. A step during which code of the
     /// caller's may run (a hook on the collision-event id, a zone response, a zone of
     /// the caller's own class), or whose grid holds a mass the active-mass table does
-    /// not, runs wholly in the exact order.
+    /// not, runs wholly in the exact order; so does a step of a world that uses
+    /// damping, break stress (TConstraint) or a gas (TAdvBody::SetPressure).
     enum { SOLVER_EXACT = 0, SOLVER_BATCHED = 1 };
     /// Sets the current world's solver (another value is taken as SOLVER_EXACT).
     static int SetSolver(int solver);
