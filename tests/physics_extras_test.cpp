@@ -54,6 +54,31 @@ TEST(ExtrasBits, NoDampingNoBreakKeepsTheBits) {
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
+TEST(ExtrasBits, BreaksAreTheSameOnOneOrTwoThreads) {
+    HostStart(HOST_BACKEND_HEADLESS);
+    LibraryStart();
+    uint64_t hashes[2];
+    int broken[2];
+    for (int threads = 1; threads <= 2; ++threads) {
+        scenes::SoftRings s(20, true);
+        TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+        TPhysics::SetThreads(threads);
+        std::vector<TConstraintPtr> all;
+        TConstraint::ApplyToActive([&](const TConstraintPtr& c) {
+            c->SetBreakStress(1.02f);  // the fall's landing tears some
+            all.push_back(c);
+            return 0;
+        });
+        for (int k = 0; k < 150; ++k) s.Step();
+        broken[threads - 1] = static_cast<int>(all.size()) - TConstraint::CountActive();
+        hashes[threads - 1] = scenes::StateHash(s.masses);
+        for (auto& c : all) c->SetBreakStress(0);
+    }
+    EXPECT_GT(broken[0], 0);
+    EXPECT_EQ(broken[0], broken[1]);
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
 TEST_F(ExtrasTest, ABreakUnderLoadRaisesOneEventAndLeavesTheWorldConsistent) {
     TPhysics::SetGravity(0, 0.5f);
     TMassPtr anchor = TMass::Create(500, 100, 1, 2, 0, 5);
