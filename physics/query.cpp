@@ -310,10 +310,10 @@ void Against(const Ray& ray, double& nx, double& ny) {
 }
 
 /// The ray against one mass: fills hit and returns true when it is hit.
-bool HitMass(const Ray& ray, TMass* m, TQueryHit& hit) {
+bool HitMass(const Ray& ray, TMass* m, TQueryHit& hit, double tmax = 1) {
     const double cx = m->posX, cy = m->posY, r = std::fabs(static_cast<double>(m->radius));
     const double t = RayCircle(ray, cx, cy, r + ray.r);
-    if (t < 0) return false;
+    if (t < 0 || t > tmax) return false;
     hit = TQueryHit();
     hit.mass = std::static_pointer_cast<TMass>(m->weak_from_this().lock());
     hit.fraction = static_cast<float>(t);
@@ -600,7 +600,7 @@ int TPhysics::RayCast(float x1, float y1, float x2, float y2, float radius, int 
         }
     };
     WalkRayMasses(*keep, ray, &limit, [&](TMass* m) {
-        if (!Skipped(*m, group) && HitMass(ray, m, one)) closer(one);
+        if (!Skipped(*m, group) && HitMass(ray, m, one, limit)) closer(one);
         return true;
     });
     for (int k = 0; k < zones.count; ++k) {
