@@ -90,11 +90,19 @@ void RayAfterMove(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RayCast)->ArgNames({"grid", "radius"})->Args({1, 0})->Args({1, 4})->Args({0, 0})
+BENCHMARK(RayCast)
+    ->ArgNames({"grid", "radius"})
+    ->Args({1, 0})
+    ->Args({1, 4})
+    ->Args({0, 0})
     ->Unit(benchmark::kMicrosecond);
 // Reach 1e6: the nearest surface anywhere; 20: a cursor's pick.
-BENCHMARK(QueryPoint)->ArgNames({"grid", "reach"})->Args({1, 1000000})->Args({1, 20})
-    ->Args({0, 1000000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(QueryPoint)
+    ->ArgNames({"grid", "reach"})
+    ->Args({1, 1000000})
+    ->Args({1, 20})
+    ->Args({0, 1000000})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(RayAfterMove)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

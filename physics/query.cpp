@@ -291,8 +291,8 @@ inline void ForEdges(const TZone& z, F f) {
 /// Whether (x, y) lies in the zone's solid region (FILL inside, HOLE outside).
 inline bool InSolid(const TZone& z, double x, double y) {
     if (z.style != TZone::FILL && z.style != TZone::HOLE) return false;
-    const bool inside = PointInPolygon(*z.area, static_cast<float>(x), static_cast<float>(y),
-                                       z.offsetX, z.offsetY);
+    const bool inside =
+        PointInPolygon(*z.area, static_cast<float>(x), static_cast<float>(y), z.offsetX, z.offsetY);
     return inside == (z.style == TZone::FILL);
 }
 
@@ -430,8 +430,10 @@ void WalkRay(TPhysics& w, const MassIndex& x, const Ray& ray, const double* limi
             if (ta > *limit) return;
             tb = std::min(tb, *limit);
             const double ya = ray.sy + ray.dy * ta, yb = ray.sy + ray.dy * tb;
-            const int r0 = detail::GridCoord(static_cast<float>(std::min(ya, yb) - padY), w.ratioy, n);
-            const int r1 = detail::GridCoord(static_cast<float>(std::max(ya, yb) + padY), w.ratioy, n);
+            const int r0 =
+                detail::GridCoord(static_cast<float>(std::min(ya, yb) - padY), w.ratioy, n);
+            const int r1 =
+                detail::GridCoord(static_cast<float>(std::max(ya, yb) + padY), w.ratioy, n);
             const int rstep = ray.dy < 0 ? -1 : 1;
             const int rfirst = rstep > 0 ? r0 : r1, rlast = rstep > 0 ? r1 : r0;
             for (int r = rfirst;; r += rstep) {
@@ -639,7 +641,8 @@ int TPhysics::RayCastAll(float x1, float y1, float x2, float y2, float radius, i
     WalkRayMasses(*keep, ray, &limit, [&](TMass* m) {
         if (!Skipped(*m, group)) {
             double t = RayCircle(ray, m->posX, m->posY, std::fabs(m->radius) + ray.r);
-            if (t >= 0 && t <= limit) held.push_back(std::static_pointer_cast<TMass>(m->weak_from_this().lock()));
+            if (t >= 0 && t <= limit)
+                held.push_back(std::static_pointer_cast<TMass>(m->weak_from_this().lock()));
         }
         return true;
     });

@@ -18,8 +18,8 @@ constexpr float kThick = 10;
 struct Query : Scene {
     TZonePtr island, ramp, loop;
     Rain rain{100, 924, 40, 250, 4};
-    float angle = 30;             // the rays' direction, degrees
-    float boxX = 0, boxY = 0;     // the box's fixed corner
+    float angle = 30;          // the rays' direction, degrees
+    float boxX = 0, boxY = 0;  // the box's fixed corner
     bool boxOn = false;
 };
 
@@ -53,8 +53,9 @@ void Circle(float x, float y, float r) {
     // An outline of sixteen lines: a ring around what is drawn filled.
     for (int k = 0; k < 16; ++k) {
         const double a = 22.5 * k, b = 22.5 * (k + 1);
-        TPhysics::DrawLine(x + r * static_cast<float>(CosDeg(a)), y + r * static_cast<float>(SinDeg(a)),
-                           x + r * static_cast<float>(CosDeg(b)), y + r * static_cast<float>(SinDeg(b)));
+        TPhysics::DrawLine(
+            x + r * static_cast<float>(CosDeg(a)), y + r * static_cast<float>(SinDeg(a)),
+            x + r * static_cast<float>(CosDeg(b)), y + r * static_cast<float>(SinDeg(b)));
     }
 }
 
@@ -89,8 +90,8 @@ void Draw(Scene& scene) {
     const float mx = TPhysics::MouseX(), my = TPhysics::MouseY();
     DrawRay(s, mx, my, 0);
     // The thick ray starts beside the thin one, across its direction.
-    DrawRay(s, mx - 40 * static_cast<float>(SinDeg(s.angle)), my + 40 * static_cast<float>(CosDeg(s.angle)),
-            kThick);
+    DrawRay(s, mx - 40 * static_cast<float>(SinDeg(s.angle)),
+            my + 40 * static_cast<float>(CosDeg(s.angle)), kThick);
 
     TQueryHit near;
     if (TPhysics::QueryPoint(mx, my, 300, 0, near)) {

@@ -27,8 +27,8 @@ TEST_F(ExtrasTest, DampingTakesItsShareOfTheRelativeVelocity) {
     c->Assign(body);
     TPhysics::Update();
     const float va = a->GetVelocityX(), vb = b->GetVelocityX();
-    EXPECT_FLOAT_EQ(vb - va, 1.0f);              // half of 2 taken off
-    EXPECT_FLOAT_EQ(1 * va + 3 * vb, 2.0f);      // split by the masses: momentum kept
+    EXPECT_FLOAT_EQ(vb - va, 1.0f);          // half of 2 taken off
+    EXPECT_FLOAT_EQ(1 * va + 3 * vb, 2.0f);  // split by the masses: momentum kept
     EXPECT_FLOAT_EQ(va, -0.25f);
     c->SetDamping(7);
     EXPECT_EQ(c->GetDamping(), 1.0f);

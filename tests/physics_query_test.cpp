@@ -204,8 +204,9 @@ TEST_F(QueryTest, NoWorldAnswersNothingAndCallsNothing) {
     EXPECT_EQ(TPhysics::RayCastAll(0, 100, 200, 100, 0, 0,
                                    [&](const TQueryHit&) { return called = true, 1.0f; }),
               0);
-    EXPECT_EQ(TPhysics::QueryBox(0, 0, 500, 500, 0, [&](const TQueryHit&) { return called = true, 1; }),
-              0);
+    EXPECT_EQ(
+        TPhysics::QueryBox(0, 0, 500, 500, 0, [&](const TQueryHit&) { return called = true, 1; }),
+        0);
     EXPECT_FALSE(called);
     TPhysics::Create(2048, 1024, 0, 0, 1);  // for the fixture's tear-down
 }
@@ -271,8 +272,8 @@ TEST(QueryReference, RandomRaysAndPointsMatchBruteForce) {
         TZone::Create(Poly({800, 600, 900, 650, 1000, 600}), TZone::LINE, 0, 1, 6),
         TZone::Create(Poly({1200, 500, 1300, 500, 1300, 600}), TZone::LOOP, 0, 1, 6)};
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> ux(0, pile.width), uy(0, pile.height),
-        ua(0, 6.2831853f), ur(0, 6);
+    std::uniform_real_distribution<float> ux(0, pile.width), uy(0, pile.height), ua(0, 6.2831853f),
+        ur(0, 6);
     int hits = 0;
     const int kRays = 400;
     for (int q = 0; q < kRays; ++q) {
@@ -293,9 +294,9 @@ TEST(QueryReference, RandomRaysAndPointsMatchBruteForce) {
             const size_t edges = z->style == TZone::LINE ? n - 1 : n;
             for (size_t k = 0; k < edges; ++k) {
                 const size_t j = (k + 1) % n;
-                const double t = RefEdge(x1, y1, dx, dy, rr, v[2 * k] + z->offsetX,
-                                         v[2 * k + 1] + z->offsetY, v[2 * j] + z->offsetX,
-                                         v[2 * j + 1] + z->offsetY);
+                const double t =
+                    RefEdge(x1, y1, dx, dy, rr, v[2 * k] + z->offsetX, v[2 * k + 1] + z->offsetY,
+                            v[2 * j] + z->offsetX, v[2 * j + 1] + z->offsetY);
                 if (t >= 0 && (best < 0 || t < best)) best = t, who = z.get();
             }
             if (z->style == TZone::FILL && PointInPolygon(v, x1, y1, z->offsetX, z->offsetY))
