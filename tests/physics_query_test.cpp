@@ -319,7 +319,9 @@ TEST(QueryReference, RandomRaysAndPointsMatchBruteForce) {
                 if (hit.mass)
                     other = RefCircle(x1, y1, dx, dy, hit.mass->posX, hit.mass->posY,
                                       hit.mass->radius + rr);
-                if (other >= 0) EXPECT_NEAR(other, best, 1e-4);
+                if (other >= 0) {
+                    EXPECT_NEAR(other, best, 1e-4);
+                }
             }
         }
     }
