@@ -90,6 +90,7 @@ TAdvBody::TAdvBody() {
 }
 
 TAdvBody::~TAdvBody() {
+    if (pressure != 0.0f) --detail::pressureBodies;
     // Only a body the registry never held dies with its index still claimed.
     if (aIndex >= 0 && registry_ == advBodies.id && !detail::TablesGone())
         advBodies.ReleaseEmpty(aIndex);
@@ -177,6 +178,8 @@ TAdvBodyPtr TAdvBody::Copy(int activate) {
         TConstraintPtr con = TConstraint::Create(m1, m2, ConGetRestLength(i), ConGetStiffness(i));
         Own(*con, c->aIndex, i);
         con->SetName(src->GetName());
+        con->SetDamping(src->GetDamping());
+        con->SetBreakStress(src->GetBreakStress());
         c->cArray[i] = con;
     }
     for (int i = 0; i < iIndex; ++i) c->iArray[i] = Slot(iArray, iIndex, i);
@@ -199,6 +202,10 @@ TAdvBodyPtr TAdvBody::Copy(int activate) {
         Own(*r, c->aIndex, i);
         c->rArray[i] = r;
     }
+    c->hull = hull;
+    c->restArea = restArea;
+    c->SetPressure(pressure);
+    c->restArea = restArea;
     if (activate) c->Activate();
     return c;
 }

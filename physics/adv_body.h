@@ -34,6 +34,11 @@ public:
     int rIndex = 0;
     std::vector<TRigPtr> rArray;
     int aIndex = -1;  // registry index, -1 once freed
+    /// The gas: the outline's mass slots in order, its pressure and its rest area
+    /// (see SetHull, SetPressure).
+    std::vector<int> hull;
+    float pressure = 0;
+    float restArea = 0;
 
     /// A new empty body with its registry index. The registry holds it from here
     /// (through Create) or from its first member on (a body made by make_shared).
@@ -250,6 +255,30 @@ public:
     virtual int ImageCleanIndex();
     virtual int ImageExists(int i);
     virtual Image ImageGet(int i);
+
+    // --- Gas ---------------------------------------------------------------------
+    // A body can hold a gas inside an outline of its masses. Each step, after the
+    // integration and before the first relaxation, every outline edge pushes its two
+    // masses outward along its normal with p x (rest area / present area) x its
+    // length, half to each, as a change of velocity of force / mass (as gravity is
+    // applied). Frozen masses are not pushed, and a body with a mass of its outline
+    // out of the world is skipped. Two limits keep a strong gas from blowing the
+    // outline through itself: the present area counts as no less than a quarter of
+    // the rest area (the push is at most four times the rest push), and no mass is
+    // pushed farther in one step than a quarter of its shorter outline edge. A world
+    // with a pressurised body is stepped in the exact order.
+    /// Names the outline: mass slots in order around it. 1 when taken; 0 (the outline
+    /// cleared) for fewer than 3 slots.
+    virtual int SetHull(const std::vector<int>& massSlots);
+    virtual std::vector<int> GetHull();
+    /// Sets the pressure (0: none) and the rest area to the present outline area.
+    virtual int SetPressure(float p);
+    virtual float GetPressure();
+    /// The present outline area (positive whatever the order of the slots); 0 without
+    /// an outline or with one of its slots empty.
+    virtual float GetHullArea();
+    virtual int SetRestArea(float a);
+    virtual float GetRestArea();
 
 private:
     /// Puts the body into its registry slot, when that slot is still its own and

@@ -33,7 +33,9 @@ int TBody::Clear() {
     std::list<TConstraintPtr> list;
     list.swap(conList);
     for (const TConstraintPtr& c : list) {
-        if (c) c->SubRef();
+        if (!c) continue;
+        detail::DropHolder(*c, this);
+        c->SubRef();
     }
     return 0;
 }

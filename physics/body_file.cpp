@@ -11,9 +11,17 @@
 // Older versions: "BODY" is 103; "Bnnn" is nnn. The flag exists above 110, the rig's
 // scale, colour, alpha and blend from 110 on. Images are inside the file as PNG
 // data, or beside it as <path without extension>_img<N>.png.
+//
+// "B113" is "B112" and, after the rigs, what a body of gas and damped or breakable
+// constraints adds (written only by a body that uses any of it; every other body is
+// written as "B112", to the byte as before):
+//
+//     outline count { mass slot }  pressure restArea
+//     { constraint index damping breakStress }  -1
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "adv_body.h"
 #include "constraint.h"
@@ -26,6 +34,8 @@ namespace sm {
 namespace {
 
 constexpr int kVersion = 112;
+/// With the gas and the constraints' damping and break stress.
+constexpr int kVersionExtras = 113;
 
 /// The largest count of any family a file may declare: far beyond any real body,
 /// small enough that the slot arrays it asks for (16 bytes a slot) stay modest.
@@ -95,6 +105,12 @@ struct Slots {
     bool Filled(int32_t i) const { return i >= 0 && i < count && at[i]; }
 };
 
+struct ExtrasRec {
+    std::vector<int> hull;
+    float pressure = 0, restArea = 0;
+    std::vector<std::pair<int32_t, std::pair<float, float>>> cons;  // index, damping, break
+};
+
 struct BodyRec {
     std::string name;
     Slots<MassRec> masses{"mass"};
@@ -105,7 +121,27 @@ struct BodyRec {
     /// the host's.
     bool masked = false;
     int maskR = 0, maskG = 0, maskB = 0;
+    ExtrasRec extras;
 };
+
+void ReadExtras(LEStream& in, BodyRec& b) {
+    const int32_t n = in.ReadInt();
+    if (n < 0 || n > kMaxSlots) Malformed("bad outline count");
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t slot = in.ReadInt();
+        if (!b.masses.Filled(slot)) Malformed("an outline names a mass that is not there");
+        b.extras.hull.push_back(slot);
+    }
+    b.extras.pressure = in.ReadFloat();
+    b.extras.restArea = in.ReadFloat();
+    std::vector<bool> seen(static_cast<size_t>(b.cons.count), false);
+    for (int32_t i; (i = in.ReadInt()) != -1;) {
+        if (!b.cons.Filled(i) || seen[i]) Malformed("bad constraint setting");
+        seen[i] = true;
+        const float damping = in.ReadFloat();
+        b.extras.cons.push_back({i, {damping, in.ReadFloat()}});
+    }
+}
 
 void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& b) {
     b.name = in.ReadLine();
@@ -182,13 +218,50 @@ void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& 
         r->name = in.ReadLine();
         b.rigs.at[i] = std::move(r);
     }
+    if (version >= kVersionExtras) ReadExtras(in, b);
 }
 
 // --- Writing -----------------------------------------------------------------
 
+bool UsesExtras(TAdvBody& b) {
+    if (!b.GetHull().empty() || b.GetPressure() != 0.0f) return true;
+    for (int i = 0; i < b.cIndex; ++i) {
+        TConstraint* c = b.ConGet(i).get();
+        if (c && (c->GetDamping() != 0.0f || c->GetBreakStress() != 0.0f)) return true;
+    }
+    return false;
+}
+
+void WriteExtras(TAdvBody& b, LEStream& out) {
+    const std::vector<int> hull = b.GetHull();
+    out.WriteInt(static_cast<int32_t>(hull.size()));
+    for (int slot : hull) out.WriteInt(slot);
+    out.WriteFloat(b.GetPressure());
+    out.WriteFloat(b.GetRestArea());
+    for (int i = 0; i < b.cIndex; ++i) {
+        TConstraint* c = b.ConGet(i).get();
+        if (!c || (c->GetDamping() == 0.0f && c->GetBreakStress() == 0.0f)) continue;
+        out.WriteInt(i);
+        out.WriteFloat(c->GetDamping());
+        out.WriteFloat(c->GetBreakStress());
+    }
+    out.WriteInt(-1);
+}
+
+void ApplyExtras(const ExtrasRec& e, TAdvBody& b) {
+    for (const auto& c : e.cons) {
+        b.ConGet(c.first)->SetDamping(c.second.first);
+        b.ConGet(c.first)->SetBreakStress(c.second.second);
+    }
+    b.SetHull(e.hull);
+    b.SetPressure(e.pressure);
+    b.SetRestArea(e.restArea);
+}
+
 /// images: when not inside, the stream of each image slot's separate file.
 void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::vector<StreamPtr>& images) {
-    out.WriteText("B" + std::to_string(kVersion));
+    const bool extras = UsesExtras(b);
+    out.WriteText("B" + std::to_string(extras ? kVersionExtras : kVersion));
     out.WriteLine(b.GetName());
 
     out.WriteInt(b.mIndex);
@@ -254,6 +327,7 @@ void WriteBody(TAdvBody& b, LEStream& out, bool inside, const std::vector<Stream
         out.WriteLine(r->GetName());
     }
     out.WriteInt(-1);
+    if (extras) WriteExtras(b, out);
 }
 
 }  // namespace
@@ -347,6 +421,7 @@ TAdvBodyPtr TAdvBody::Load(const StreamSource& source, int activate) {
         b->rArray[i] = std::move(rig);
     }
     if (rec.masked) GfxSetMaskColor(rec.maskR, rec.maskG, rec.maskB);
+    ApplyExtras(rec.extras, *b);
     if (activate) b->Activate();
     return b;
 }

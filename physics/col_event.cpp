@@ -151,6 +151,7 @@ int KindOf(const Object* other) {
     if (dynamic_cast<const TMass*>(other)) return TColEvent::MASS_MASS;
     if (dynamic_cast<const TZone*>(other)) return TColEvent::MASS_ZONE;
     if (dynamic_cast<const TPhysics*>(other)) return TColEvent::MASS_BOUNDS;
+    if (dynamic_cast<const TConstraint*>(other)) return TColEvent::CON_BREAK;
     return TColEvent::MASS_CUSTOM;
 }
 
@@ -531,6 +532,9 @@ TMassPtr TColEvent::GetMass2() {
 }
 TZonePtr TColEvent::GetZone() {
     return std::dynamic_pointer_cast<TZone>(obj2);
+}
+TConstraintPtr TColEvent::GetConstraint() {
+    return std::dynamic_pointer_cast<TConstraint>(obj2);
 }
 float TColEvent::GetX() {
     return x;

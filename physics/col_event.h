@@ -6,7 +6,10 @@ namespace sm {
 
 class TColEvent : public Object {
 public:
-    enum { MASS_CUSTOM = -1, MASS_MASS = 1, MASS_ZONE = 2, MASS_BOUNDS = 3 };
+    /// CON_BREAK: a constraint broke (TConstraint::SetBreakStress); the mass is its
+    /// first, the other object the constraint, the point its middle, the force its
+    /// stress.
+    enum { MASS_CUSTOM = -1, MASS_MASS = 1, MASS_ZONE = 2, MASS_BOUNDS = 3, CON_BREAK = 4 };
     enum { MODE_DISCARD = 0, MODE_UPDATE = 1, MODE_REPLACE = 2 };
 
     int id = 0;
@@ -39,6 +42,8 @@ public:
     virtual TMassPtr GetMass1();
     virtual TMassPtr GetMass2();
     virtual TZonePtr GetZone();
+    /// The broken constraint of a CON_BREAK event, or null.
+    virtual TConstraintPtr GetConstraint();
     virtual float GetX();
     virtual float GetY();
     virtual float GetForce();

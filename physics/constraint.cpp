@@ -52,6 +52,7 @@ int TConstraint::Assign(TBody& body) {
         if (c.get() == this) return 0;
     }
     body.conList.push_back(std::static_pointer_cast<TConstraint>(weak_from_this().lock()));
+    holders.push_back(&body);
     AddRef();
     return 0;
 }
@@ -61,6 +62,7 @@ int TConstraint::Free(TBody& body) {
                               [this](const TConstraintPtr& c) { return c.get() == this; });
     if (found == body.conList.end()) return 0;
     const TConstraintPtr keep = *found;  // the list may hold the last reference
+    detail::DropHolder(*this, &body);
     SubRef();
     body.conList.erase(found);
     return 0;
@@ -138,6 +140,30 @@ int TConstraint::SubRef() {
         aIndex = -1;
     }
     return 0;
+}
+
+TConstraint::~TConstraint() {
+    if (damping > 0.0f || breakStress > 0.0f) --detail::extraConstraints;
+}
+
+int TConstraint::SetDamping(float d) {
+    const bool was = damping > 0.0f || breakStress > 0.0f;
+    damping = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;  // NaN gives 0
+    detail::extraConstraints += (damping > 0.0f || breakStress > 0.0f) - was;
+    return 0;
+}
+float TConstraint::GetDamping() {
+    return damping;
+}
+
+int TConstraint::SetBreakStress(float s) {
+    const bool was = damping > 0.0f || breakStress > 0.0f;
+    breakStress = s > 0.0f ? s : 0.0f;
+    detail::extraConstraints += (damping > 0.0f || breakStress > 0.0f) - was;
+    return 0;
+}
+float TConstraint::GetBreakStress() {
+    return breakStress;
 }
 
 }  // namespace sm

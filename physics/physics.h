@@ -21,6 +21,7 @@ class TQuadTree;
 class TColEvent;
 class TAdvBody;
 class TRig;
+struct TQueryHit;
 
 using TObject = Object;
 using TPhysicsPtr = std::shared_ptr<TPhysics>;
@@ -122,7 +123,8 @@ public:
     /// contacts merged as the event mode merges them. A step during which code of the
     /// caller's may run (a hook on the collision-event id, a zone response, a zone of
     /// the caller's own class), or whose grid holds a mass the active-mass table does
-    /// not, runs wholly in the exact order.
+    /// not, runs wholly in the exact order; so does a step of a world that uses
+    /// damping, break stress (TConstraint) or a gas (TAdvBody::SetPressure).
     enum { SOLVER_EXACT = 0, SOLVER_BATCHED = 1 };
     /// Sets the current world's solver (another value is taken as SOLVER_EXACT).
     static int SetSolver(int solver);
@@ -131,6 +133,24 @@ public:
     /// no thread is started.
     static int SetThreads(int n);
     static int GetThreads();
+
+    // Queries (query.h): they never change the world.
+    /// The closest hit of a ray (radius 0) or a thick ray (radius > 0: a moving
+    /// circle) from (x1, y1) to (x2, y2): 1 with hit filled, or 0.
+    static int RayCast(float x1, float y1, float x2, float y2, float radius, int group,
+                       TQueryHit& hit);
+    /// Every object the ray hits, once each, in no promised order; fn returns the
+    /// fraction to clip the ray to (0 stops, 1 goes on unclipped, the hit's own
+    /// fraction keeps only closer hits). The number of hits reported.
+    static int RayCastAll(float x1, float y1, float x2, float y2, float radius, int group,
+                          const std::function<float(const TQueryHit&)>& fn);
+    /// The nearest mass or zone surface within maxDistance of (x, y) (the smallest
+    /// signed distance: inside a solid wins): 1 with hit filled, or 0.
+    static int QueryPoint(float x, float y, float maxDistance, int group, TQueryHit& hit);
+    /// Every mass whose circle and every zone whose solid region overlaps the box
+    /// (corners in any order); fn returns 0 to stop. The number reported.
+    static int QueryBox(float x1, float y1, float x2, float y2, int group,
+                        const std::function<int(const TQueryHit&)>& fn);
 
     // View transform and world-space drawing.
     static int SetDrawCoords(float x, float y);

@@ -10,6 +10,7 @@
 // themselves (step_direct.cpp). The batched solver (step_batched.cpp), when the
 // world asks for it, runs the same model in another order.
 #include "internal/step_batched.h"
+#include "internal/step_extras.h"
 #include "internal/step_phases.h"
 
 namespace sm {
@@ -19,7 +20,13 @@ int TPhysics::Update() {
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
+    ++detail::massMoves;
     detail::GridTrim(*w);
+    // Breaks, gas and damping are solved in the exact order, over the masses.
+    if (detail::ExtrasInUse()) {
+        detail::StepDirect(*w, true);
+        return 0;
+    }
     if (w->solver == SOLVER_BATCHED && detail::StepBatched(*w)) return 0;
     const detail::PackFrom& from = w->internals->packFrom;
     const int packFrom = w->gridon ? from.grid : from.allPairs;

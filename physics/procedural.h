@@ -19,6 +19,7 @@
 #include "constraint.h"
 #include "mass.h"
 #include "physics.h"
+#include "query.h"
 #include "rig.h"
 #include "zone.h"
 
@@ -62,6 +63,27 @@ inline TBodyPtr BodyCreate() {
 inline TAdvBodyPtr AdvBodyCreate() {
     return TAdvBody::Create();
 }
+
+// --- Queries, damped and breakable constraints, gas ----------------------------
+// Kept together: ray casts and point and box queries (query.h), constraint damping
+// and break stress, an advanced body's outline and pressure, the break event's
+// constraint. Results as the other lists: answers returned, setters return 0.
+SM_STATIC(Physics, TPhysics, RayCast)
+SM_STATIC(Physics, TPhysics, RayCastAll)
+SM_STATIC(Physics, TPhysics, QueryPoint)
+SM_STATIC(Physics, TPhysics, QueryBox)
+SM_OBJECT_0(Constraint, TConstraint, SetDamping)
+SM_OBJECT(Constraint, TConstraint, GetDamping)
+SM_OBJECT_0(Constraint, TConstraint, SetBreakStress)
+SM_OBJECT(Constraint, TConstraint, GetBreakStress)
+SM_OBJECT(AdvBody, TAdvBody, SetHull)
+SM_OBJECT(AdvBody, TAdvBody, GetHull)
+SM_OBJECT_0(AdvBody, TAdvBody, SetPressure)
+SM_OBJECT(AdvBody, TAdvBody, GetPressure)
+SM_OBJECT(AdvBody, TAdvBody, GetHullArea)
+SM_OBJECT_0(AdvBody, TAdvBody, SetRestArea)
+SM_OBJECT(AdvBody, TAdvBody, GetRestArea)
+SM_OBJECT(ColEvent, TColEvent, GetConstraint)
 
 #undef SM_STATIC
 #undef SM_STATIC_0

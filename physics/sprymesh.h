@@ -11,5 +11,6 @@
 #include "physics.h"
 #include "procedural.h"
 #include "quadtree.h"
+#include "query.h"
 #include "rig.h"
 #include "zone.h"

@@ -8,6 +8,7 @@
 // The cells' copies (grid.h) are made anew after each constraint pass. Once outside
 // code has run they may be behind the masses (StepState::copiesStale), and the
 // neighbour walk reads the masses themselves until the next pass.
+#include "internal/step_extras.h"
 #include "internal/step_phases.h"
 
 namespace sm::detail {
@@ -18,7 +19,7 @@ class DirectStore {
 public:
     using Events = Raised;
 
-    explicit DirectStore(StepState& step) : step(step) {}
+    DirectStore(StepState& step, bool extras) : step(step), extras_(extras) {}
 
     int Count() const { return masses.count; }
     TMass* Get(int j) {
@@ -41,11 +42,27 @@ public:
     template <class F>
     void ForEachConstraint(F f) const {
         const int count = constraints.count;
+        if (extras_) {
+            for (int j = 0; j < count; ++j) {
+                TConstraint* c = constraints.items[j].get();
+                if (!c || c->brokenAt != 0.0f) continue;
+                f(*c->m[0], *c->m[1], c->restLength, c->stiffness);
+                if (c->damping > 0.0f) DampConstraint(*c);
+            }
+            return;
+        }
         for (int j = 0; j < count; ++j) {
             if (TConstraint* c = constraints.items[j].get()) {
                 f(*c->m[0], *c->m[1], c->restLength, c->stiffness);
             }
         }
+    }
+
+    void AfterFlush(TPhysics& w) {
+        if (extras_) BreakAndPress(w, broken_);
+    }
+    void AfterStep() {
+        if (!broken_.empty()) FreeBroken(broken_);
     }
 
     /// Copies every active mass's numbers into its cell.
@@ -128,6 +145,8 @@ public:
 
 private:
     StepState& step;
+    bool extras_ = false;
+    std::vector<TConstraintPtr> broken_;
     TMass* cur_ = nullptr;
     int count_ = 0;
     float group_ = 0;
@@ -135,8 +154,8 @@ private:
 
 }  // namespace
 
-void StepDirect(TPhysics& w) {
-    DirectStore store(w.internals->step);
+void StepDirect(TPhysics& w, bool extras) {
+    DirectStore store(w.internals->step, extras);
     RunStep(w, store);
 }
 

@@ -125,6 +125,9 @@ public:
     }
 
     void BeforeMass() const {}
+    /// No gas and no breaks: a world that uses them is stepped over the masses.
+    void AfterFlush(TPhysics&) const {}
+    void AfterStep() const {}
 
     /// A zone's collision works on the mass itself.
     template <class F>

@@ -124,5 +124,6 @@ extern const SceneDef kBlobScene;
 extern const SceneDef kFileScene;
 extern const SceneDef kRainScene;
 extern const SceneDef kRestScene;
+extern const SceneDef kQueryScene;
 
 }  // namespace testbed

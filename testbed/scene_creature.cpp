@@ -16,7 +16,26 @@ constexpr float kRadius = 48;
 struct Creature : Scene {
     TAdvBodyPtr selected;
     TZonePtr step;
+    TAdvBodyPtr balloon;
 };
+
+// A balloon: a rim of 24 masses with no spokes, held round by the gas inside it.
+// Squeeze it with the mouse; at rest it keeps its area within a few percent.
+TAdvBodyPtr MakeBalloon(float cx, float cy) {
+    TAdvBodyPtr b = TAdvBody::Create();
+    const int group = TakeAutoColGroup();
+    std::vector<int> hull;
+    for (int k = 0; k < 24; ++k) {
+        const double a = 15.0 * k;
+        hull.push_back(b->MassAdd(cx + static_cast<float>(24 * CosDeg(a)),
+                                  cy + static_cast<float>(24 * SinDeg(a)), 1, 2, 0.5f, group));
+    }
+    for (int k = 0; k < 24; ++k) b->ConAdd(k, (k + 1) % 24, 0, 1);
+    b->SetHull(hull);
+    b->SetPressure(0.05f);
+    b->Activate();
+    return b;
+}
 
 // Slot 0 is the centre mass (the body's position and pivot), slots 1..12 the rim
 // from the top clockwise; constraint 0, from the centre to the top of the rim, is the
@@ -59,6 +78,7 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
     turned->Translate(-150, -350);
     turned->Rotate(turned->GetRotation() + 60);
     s->selected = first;
+    s->balloon = MakeBalloon(200, 730);
     return s;
 }
 
@@ -66,6 +86,13 @@ void Step(Scene&) {}
 
 void Draw(Scene& scene) {
     Creature& s = static_cast<Creature&>(scene);
+    if (s.balloon && s.balloon->GetRestArea() > 0 &&
+        (s.status.empty() || s.status.rfind("balloon", 0) == 0)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "balloon: %.0f%% of its rest area",
+                      100.0 * s.balloon->GetHullArea() / s.balloon->GetRestArea());
+        s.status = line;
+    }
     if (!s.selected || !s.selected->MassExists(0)) return;
     // A marker over the body the keys act on.
     const GfxStateScope scope;

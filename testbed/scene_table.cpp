@@ -10,7 +10,7 @@ using namespace sm;
 const std::vector<const SceneDef*>& SceneTable() {
     static const std::vector<const SceneDef*> table = {
         &kRingsScene, &kZonesScene, &kEventsScene, &kCreatureScene, &kRopeScene,
-        &kBlobScene,  &kFileScene,  &kRainScene,   &kRestScene,
+        &kBlobScene,  &kFileScene,  &kRainScene,   &kRestScene,     &kQueryScene,
     };
     return table;
 }

@@ -45,7 +45,7 @@ const char kUsage[] =
     "usage: sprymesh-testbed [--scene NAME] [--load FILE] [--steps N] [--screenshot FILE.png]\n"
     "With no options: a window showing the first scene; number keys choose a scene.\n"
     "  --scene NAME         start with that scene: rings, zones, events, creature, rope,\n"
-    "                       blob, file or rain\n"
+    "                       blob, file, rain or query\n"
     "  --load FILE          a body file (.smb) or zone file (.smz), shown in the file scene\n"
     "  --steps N            no window: run N steps and print the overlay's figures\n"
     "  --screenshot FILE    run the steps (0 without --steps), draw one frame into a\n"

@@ -15,6 +15,14 @@ sprymesh_test(physics_tests unit
   physics_procedural_test.cpp
 )
 
+# Ray casts, point and box queries, against hand-worked answers and brute force.
+sprymesh_test(physics_query_tests unit physics_query_test.cpp)
+target_link_libraries(physics_query_tests PRIVATE sprymesh_scenes)
+
+# Damped and breakable constraints, bodies holding a gas.
+sprymesh_test(physics_extras_tests unit physics_extras_test.cpp)
+target_link_libraries(physics_extras_tests PRIVATE sprymesh_scenes)
+
 # The scene shared with the benchmarks, stepped end to end.
 sprymesh_test(physics_scene_tests unit physics_scene_test.cpp)
 target_link_libraries(physics_scene_tests PRIVATE sprymesh_scenes)

@@ -13,6 +13,25 @@
 
 namespace sm::detail {
 
+/// Counts the steps and the caller's moves of masses (Move, Translate, Position,
+/// SetRadius): the queries measure the grid anew when it changes (query.cpp).
+extern uint64_t massMoves;
+
+/// Constraints with damping or a break stress, and advanced bodies with a pressure
+/// (step_extras.cpp): while both are 0 the step is what it always was.
+extern int extraConstraints;
+extern int pressureBodies;
+
+/// Forgets that body holds c (one entry).
+inline void DropHolder(TConstraint& c, TBody* body) {
+    for (size_t k = 0; k < c.holders.size(); ++k) {
+        if (c.holders[k] == body) {
+            c.holders.erase(c.holders.begin() + static_cast<long>(k));
+            return;
+        }
+    }
+}
+
 /// True once the library's tables are being destroyed at program exit.
 bool TablesGone();
 

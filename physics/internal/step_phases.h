@@ -23,6 +23,7 @@
 //   Reenter(w, j, gx, gy)    the same during a pass; gives the cell
 //   ForEachConstraint(f)     f(a, b, restLength, stiffness) in table order
 //   Refresh(w)               the neighbour test's copies after the constraint pass
+//   AfterFlush(w), AfterStep() the breaks and the gas; the broken constraints freed
 //   BeforeMass()             slot j's turn in the mass pass begins
 //   WithMass(j, f)           f(TMass&) with the mass up to date, read back after
 //   Untrusted()              the copies may not be trusted: WalkMasses instead
@@ -286,6 +287,7 @@ void RunStep(TPhysics& w, Store& s) {
         s.Enter(w, j);
     }
     TColEvent::Flush();
+    s.AfterFlush(w);  // breaks and gas (step_extras.cpp)
 
     for (int it = 0, iterations = w.i; it < iterations; ++it) {
         s.ForEachConstraint([](auto& a, auto& b, float restLength, float stiffness) {
@@ -303,10 +305,12 @@ void RunStep(TPhysics& w, Store& s) {
             CollideOthers(w, s, j);
         }
     }
+    s.AfterStep();
 }
 
-/// The step over the masses themselves.
-void StepDirect(TPhysics& w);
+/// The step over the masses themselves; with extras, also the breaks, the gas and
+/// the damping (step_extras.cpp).
+void StepDirect(TPhysics& w, bool extras = false);
 /// The step over the packed copy; false, with nothing done, when a constraint joins
 /// a mass the active-mass table does not hold.
 bool StepPacked(TPhysics& w);

@@ -4,6 +4,11 @@
 // replaces another starts as a fresh process would.
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+namespace sm {
+class TMass;
+}
 
 namespace sm::detail {
 
@@ -31,6 +36,20 @@ struct StepState {
 struct PackFrom {
     int grid = 1024;
     int allPairs = 32;
+};
+
+/// What the queries measured of the grid's cells: how far the masses lie from the
+/// cells they are registered in, and the masses no cell of this world holds. Made
+/// anew by the first query after anything moved a mass or changed the grid.
+struct QueryIndex {
+    // What it was measured for.
+    uint64_t generation = 0, moves = ~0ull, edits = ~0ull;
+    int gridsize = 0;
+    float ratiox = 0, ratioy = 0;
+    // The measure.
+    double maxRadius = 0;
+    double driftX = 0, driftY = 0;
+    std::vector<TMass*> strays;
 };
 
 class PackedStore;
@@ -63,6 +82,8 @@ struct WorldInternals {
     /// threads), made by their first step.
     std::unique_ptr<PackedStore, PackedStoreDelete> packed;
     std::unique_ptr<BatchedState, BatchedStateDelete> batched;
+    /// The queries' measure of the cells.
+    QueryIndex query;
 };
 
 }  // namespace sm::detail

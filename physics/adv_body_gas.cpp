@@ -1,0 +1,58 @@
+// An advanced body's gas: its outline, pressure and rest area. The step's side is
+// in step_extras.cpp.
+#include <cmath>
+
+#include "adv_body.h"
+#include "mass.h"
+#include "internal/physics_internal.h"
+#include "internal/step_extras.h"
+
+namespace sm {
+
+int TAdvBody::SetHull(const std::vector<int>& massSlots) {
+    if (massSlots.size() < 3) {
+        hull.clear();
+        return 0;
+    }
+    hull = massSlots;
+    return 1;
+}
+
+std::vector<int> TAdvBody::GetHull() {
+    return hull;
+}
+
+int TAdvBody::SetPressure(float p) {
+    const bool was = pressure != 0.0f;
+    pressure = p;
+    detail::pressureBodies += (pressure != 0.0f) - was;
+    restArea = GetHullArea();
+    return 0;
+}
+
+float TAdvBody::GetPressure() {
+    return pressure;
+}
+
+float TAdvBody::GetHullArea() {
+    if (hull.size() < 3) return 0.0f;
+    std::vector<TMass*> ring;
+    for (int slot : hull) {
+        TMass* m = MassAt(slot);
+        if (!m) return 0.0f;
+        ring.push_back(m);
+    }
+    double area;
+    return detail::OutlineArea(ring, area) ? static_cast<float>(std::fabs(area)) : 0.0f;
+}
+
+int TAdvBody::SetRestArea(float a) {
+    restArea = a;
+    return 0;
+}
+
+float TAdvBody::GetRestArea() {
+    return restArea;
+}
+
+}  // namespace sm
