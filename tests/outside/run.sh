@@ -2,9 +2,10 @@
 # Installs the build tree into a scratch prefix, then configures, builds and runs two
 # outside projects against it, as users of the installed package do: one of physics
 # only, with SDL2 and OpenGL made unfindable so that the package must not ask for
-# them, whose link line must hold neither; and one that opens a window.
+# them, whose link line must hold neither; and, when the build has the window
+# library (third argument 1), one that opens a window.
 set -euo pipefail
-build_dir=$1; flags=${2:-}
+build_dir=$1; flags=${2:-}; window=${3:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,6 +27,7 @@ if grep -Eio '[^ ]*(sdl|libgl|opengl)[^ ]*' "$link"; then fail "physics-only lin
 if ldd "$work/physics/demo" | grep -Ei 'libSDL|libGL|libOpenGL'; then fail "physics-only libraries"; fi
 "$work/physics/demo"
 
+[ "$window" = 1 ] || exit 0
 configure "$work/window" -DOUTSIDE_WINDOW=ON
 ldd "$work/window/window_demo" | grep libSDL2 >/dev/null || fail "the window program has no SDL2"
 # The GL driver keeps allocations of its own to the end.
