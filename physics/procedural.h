@@ -4,12 +4,19 @@
 /// AdvBodyMassAdd, ...). A per-object function takes the object first, then the
 /// operation's arguments; a class-level one takes the operation's arguments.
 ///
-/// Each function only forwards. Those in the "result" lists return what the
-/// operation returns; those in the "0" lists return the integer 0 whatever it
-/// returned (they act, set, or answer through out-parameters). Saving is the one
-/// exception: ZoneSave and AdvBodySave pass on 0 (written) or -1 (nothing written).
+/// Each function only forwards. Those whose result is `zero` in the table return the
+/// integer 0 whatever the operation returned (they act, set, or answer through
+/// out-parameters); the others return what the operation returns (ZoneSave and
+/// AdvBodySave pass on 0, written, or -1, nothing written). Given a null object a
+/// function does nothing and returns 0, an empty string or null.
+///
+/// The functions are made from one table of signatures, procedural_table.h, which
+/// also makes the C interface (<sprymesh_c.h>).
+#include <functional>
+#include <list>
 #include <memory>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "adv_body.h"
 #include "body.h"
@@ -22,364 +29,105 @@
 
 namespace sm {
 
-// The four shapes of forwarding function; W is the class word, C the class.
-#define SM_STATIC(W, C, Op)                  \
-    template <class... A>                    \
-    inline decltype(auto) W##Op(A&&... a) {  \
-        return C::Op(std::forward<A>(a)...); \
+// The C++ face of the table: each type code's C++ type, and each result code's type
+// and how the operation's result becomes the function's.
+#define SMX_T_float float
+#define SMX_T_int int
+#define SMX_T_string const std::string&
+#define SMX_T_path const StreamSource&
+#define SMX_T_float_out float&
+#define SMX_T_int_out int&
+#define SMX_T_Mass const TMassPtr&
+#define SMX_T_Constraint const TConstraintPtr&
+#define SMX_T_Body const TBodyPtr&
+#define SMX_T_AdvBody const TAdvBodyPtr&
+#define SMX_T_Rig const TRigPtr&
+#define SMX_T_Zone const TZonePtr&
+#define SMX_T_ColEvent const TColEventPtr&
+#define SMX_T_Image const Image&
+#define SMX_T_BodyRef TBody&
+#define SMX_T_Object const ObjectPtr&
+#define SMX_T_floats const std::vector<float>&
+#define SMX_T_Area const FloatArray&
+#define SMX_T_MassFn const std::function<int(const TMassPtr&)>&
+#define SMX_T_ConstraintFn const std::function<int(const TConstraintPtr&)>&
+#define SMX_T_ZoneFn const std::function<int(const TZonePtr&)>&
+#define SMX_T_AdvBodyFn const std::function<int(const TAdvBodyPtr&)>&
+#define SMX_T_Response ZoneResponse
+
+#define SMX_R_zero int
+#define SMX_R_int int
+#define SMX_R_float float
+#define SMX_R_string std::string
+#define SMX_R_status int
+#define SMX_R_index int
+#define SMX_R_World TPhysicsPtr
+#define SMX_R_Mass TMassPtr
+#define SMX_R_Constraint TConstraintPtr
+#define SMX_R_Body TBodyPtr
+#define SMX_R_AdvBody TAdvBodyPtr
+#define SMX_R_Rig TRigPtr
+#define SMX_R_Zone TZonePtr
+#define SMX_R_ColEvent TColEventPtr
+#define SMX_R_Image Image
+#define SMX_R_AdvBodyOrFail TAdvBodyPtr
+#define SMX_R_ZoneOrFail TZonePtr
+#define SMX_R_EventList TColEventList
+#define SMX_R_ConstraintList std::list<TConstraintPtr>
+#define SMX_R_FloatList FloatArray
+
+#define SMX_DECL(t, n) SMX_T_##t n
+#define SMX_ARG(t, n) n
+// `zero` discards the operation's result; every other code passes it on.
+#define SMX_RETURN(R, call) SMX_RETURN_##R(call)
+#define SMX_RETURN_zero(call) \
+    call;                      \
+    return 0
+#define SMX_RETURN_PASS(call) return call
+#define SMX_RETURN_int SMX_RETURN_PASS
+#define SMX_RETURN_float SMX_RETURN_PASS
+#define SMX_RETURN_string SMX_RETURN_PASS
+#define SMX_RETURN_status SMX_RETURN_PASS
+#define SMX_RETURN_index SMX_RETURN_PASS
+#define SMX_RETURN_World SMX_RETURN_PASS
+#define SMX_RETURN_Mass SMX_RETURN_PASS
+#define SMX_RETURN_Constraint SMX_RETURN_PASS
+#define SMX_RETURN_Body SMX_RETURN_PASS
+#define SMX_RETURN_AdvBody SMX_RETURN_PASS
+#define SMX_RETURN_Rig SMX_RETURN_PASS
+#define SMX_RETURN_Zone SMX_RETURN_PASS
+#define SMX_RETURN_ColEvent SMX_RETURN_PASS
+#define SMX_RETURN_Image SMX_RETURN_PASS
+#define SMX_RETURN_AdvBodyOrFail SMX_RETURN_PASS
+#define SMX_RETURN_ZoneOrFail SMX_RETURN_PASS
+#define SMX_RETURN_EventList SMX_RETURN_PASS
+#define SMX_RETURN_ConstraintList SMX_RETURN_PASS
+#define SMX_RETURN_FloatList SMX_RETURN_PASS
+
+#define SM_S(W, Op, R, N, P)                                  \
+    inline SMX_R_##R W##Op(SM_LIST(SMX_DECL, N, P)) {          \
+        SMX_RETURN(R, T##W::Op(SM_LIST(SMX_ARG, N, P)));       \
     }
-#define SM_STATIC_0(W, C, Op)         \
-    template <class... A>             \
-    inline int W##Op(A&&... a) {      \
-        C::Op(std::forward<A>(a)...); \
-        return 0;                     \
+#define SM_O_AS(W, CName, Op, R, N, P)                                              \
+    inline SMX_R_##R W##Op(const std::shared_ptr<T##W>& object SM_COMMA_##N         \
+                               SM_LIST(SMX_DECL, N, P)) {                           \
+        if (!object) return {};                                                     \
+        SMX_RETURN(R, object->Op(SM_LIST(SMX_ARG, N, P)));                          \
     }
-#define SM_OBJECT(W, C, Op)                                                   \
-    template <class... A>                                                     \
-    inline decltype(auto) W##Op(const std::shared_ptr<C>& object, A&&... a) { \
-        return object->Op(std::forward<A>(a)...);                             \
-    }
-#define SM_OBJECT_0(W, C, Op)                                      \
-    template <class... A>                                          \
-    inline int W##Op(const std::shared_ptr<C>& object, A&&... a) { \
-        object->Op(std::forward<A>(a)...);                         \
-        return 0;                                                  \
+#define SM_O(W, Op, R, N, P) SM_O_AS(W, Op, Op, R, N, P)
+/// BodyCreate(): a new body named "Body" with no constraints.
+#define SM_NEW(W)                       \
+    inline T##W##Ptr W##Create() {      \
+        return std::make_shared<T##W>(); \
     }
 
-// --- World -------------------------------------------------------------------
-SM_STATIC(Physics, TPhysics, Create)
-SM_STATIC_0(Physics, TPhysics, Free)
-SM_STATIC_0(Physics, TPhysics, SetGravity)
-SM_STATIC_0(Physics, TPhysics, SetIterations)
-SM_STATIC_0(Physics, TPhysics, SetBounds)
-SM_STATIC_0(Physics, TPhysics, GetBounds)
-SM_STATIC_0(Physics, TPhysics, SetFriction)
-SM_STATIC_0(Physics, TPhysics, UseShiftedGrid)
-SM_STATIC_0(Physics, TPhysics, SetGridSize)
-SM_STATIC_0(Physics, TPhysics, Update)
-SM_STATIC_0(Physics, TPhysics, SetSolver)
-SM_STATIC(Physics, TPhysics, GetSolver)
-SM_STATIC_0(Physics, TPhysics, SetThreads)
-SM_STATIC(Physics, TPhysics, GetThreads)
-SM_STATIC_0(Physics, TPhysics, SetDrawCoords)
-SM_STATIC_0(Physics, TPhysics, SetDrawZoom)
-SM_STATIC_0(Physics, TPhysics, SetDrawRotation)
-SM_STATIC_0(Physics, TPhysics, UpdateTransform)
-SM_STATIC(Physics, TPhysics, ScreenX)
-SM_STATIC(Physics, TPhysics, ScreenY)
-SM_STATIC(Physics, TPhysics, SimX)
-SM_STATIC(Physics, TPhysics, SimY)
-SM_STATIC(Physics, TPhysics, MouseX)
-SM_STATIC(Physics, TPhysics, MouseY)
-SM_STATIC_0(Physics, TPhysics, DrawImage)
-SM_STATIC_0(Physics, TPhysics, DrawPoly)
-SM_STATIC_0(Physics, TPhysics, DrawLine)
-SM_STATIC_0(Physics, TPhysics, DrawOval)
-SM_STATIC_0(Physics, TPhysics, DrawRect)
+#include "procedural_table.h"
 
-// --- Masses ------------------------------------------------------------------
-SM_STATIC(Mass, TMass, Create)
-SM_STATIC(Mass, TMass, CountActive)
-SM_STATIC_0(Mass, TMass, ApplyToActive)
-SM_OBJECT(Mass, TMass, Copy)
-SM_OBJECT_0(Mass, TMass, SetName)
-SM_OBJECT(Mass, TMass, GetName)
-SM_OBJECT_0(Mass, TMass, Move)
-SM_OBJECT_0(Mass, TMass, Translate)
-SM_OBJECT_0(Mass, TMass, Position)
-SM_OBJECT(Mass, TMass, GetPositionX)
-SM_OBJECT(Mass, TMass, GetPositionY)
-SM_OBJECT_0(Mass, TMass, GetPosition)
-SM_OBJECT(Mass, TMass, GetX)
-SM_OBJECT(Mass, TMass, GetY)
-SM_OBJECT_0(Mass, TMass, SetMass)
-SM_OBJECT(Mass, TMass, GetMass)
-SM_OBJECT_0(Mass, TMass, SetRadius)
-SM_OBJECT(Mass, TMass, GetRadius)
-SM_OBJECT_0(Mass, TMass, SetFriction)
-SM_OBJECT(Mass, TMass, GetFriction)
-SM_OBJECT_0(Mass, TMass, Freeze)
-SM_OBJECT_0(Mass, TMass, Thaw)
-SM_OBJECT(Mass, TMass, IsFrozen)
-SM_OBJECT_0(Mass, TMass, SetVelocity)
-SM_OBJECT_0(Mass, TMass, AddVelocity)
-SM_OBJECT(Mass, TMass, GetVelocityX)
-SM_OBJECT(Mass, TMass, GetVelocityY)
-SM_OBJECT(Mass, TMass, GetVX)
-SM_OBJECT(Mass, TMass, GetVY)
-SM_OBJECT(Mass, TMass, GetVelocity)
-SM_OBJECT(Mass, TMass, GetColGroup)
-SM_OBJECT_0(Mass, TMass, SetColGroup)
-SM_OBJECT(Mass, TMass, IsActive)
-SM_OBJECT(Mass, TMass, GetIndex)
-SM_OBJECT(Mass, TMass, GetAdvBody)
-SM_OBJECT_0(Mass, TMass, Draw)
-
-// --- Constraints -------------------------------------------------------------
-SM_STATIC(Constraint, TConstraint, Create)
-SM_STATIC(Constraint, TConstraint, CountActive)
-SM_STATIC_0(Constraint, TConstraint, ApplyToActive)
-SM_OBJECT_0(Constraint, TConstraint, SetName)
-SM_OBJECT(Constraint, TConstraint, GetName)
-SM_OBJECT_0(Constraint, TConstraint, Assign)
-SM_OBJECT_0(Constraint, TConstraint, Free)
-SM_OBJECT(Constraint, TConstraint, GetMass1)
-SM_OBJECT(Constraint, TConstraint, GetMass2)
-SM_OBJECT_0(Constraint, TConstraint, SetRestLength)
-SM_OBJECT(Constraint, TConstraint, GetRestLength)
-SM_OBJECT_0(Constraint, TConstraint, SetStiffness)
-SM_OBJECT(Constraint, TConstraint, GetStiffness)
-SM_OBJECT(Constraint, TConstraint, GetAngle)
-SM_OBJECT(Constraint, TConstraint, GetLength)
-SM_OBJECT(Constraint, TConstraint, GetStress)
-SM_OBJECT(Constraint, TConstraint, IsActive)
-SM_OBJECT(Constraint, TConstraint, GetIndex)
-SM_OBJECT(Constraint, TConstraint, GetAdvBody)
-SM_OBJECT_0(Constraint, TConstraint, Draw)
-
-// --- Bodies ------------------------------------------------------------------
-/// A new body named "Body" with no constraints.
-inline TBodyPtr BodyCreate() {
-    return std::make_shared<TBody>();
-}
-SM_OBJECT_0(Body, TBody, SetName)
-SM_OBJECT(Body, TBody, GetName)
-SM_OBJECT(Body, TBody, GetConstraints)
-SM_OBJECT_0(Body, TBody, Free)
-SM_OBJECT_0(Body, TBody, Clear)
-
-// --- Advanced bodies ---------------------------------------------------------
-/// A new, empty, registered advanced body.
-inline TAdvBodyPtr AdvBodyCreate() {
-    return TAdvBody::Create();
-}
-SM_STATIC(AdvBody, TAdvBody, Load)
-SM_STATIC(AdvBody, TAdvBody, CountAll)
-SM_STATIC_0(AdvBody, TAdvBody, ApplyToAll)
-SM_OBJECT(AdvBody, TAdvBody, Save)  // 0 written, -1 not
-SM_OBJECT(AdvBody, TAdvBody, Copy)
-SM_OBJECT_0(AdvBody, TAdvBody, CleanIndex)
-SM_OBJECT_0(AdvBody, TAdvBody, Activate)
-SM_OBJECT_0(AdvBody, TAdvBody, DeActivate)
-SM_OBJECT_0(AdvBody, TAdvBody, Free)
-SM_OBJECT_0(AdvBody, TAdvBody, Draw)
-SM_OBJECT_0(AdvBody, TAdvBody, Move)
-SM_OBJECT_0(AdvBody, TAdvBody, Translate)
-SM_OBJECT_0(AdvBody, TAdvBody, Position)
-SM_OBJECT_0(AdvBody, TAdvBody, GetPosition)
-SM_OBJECT(AdvBody, TAdvBody, GetX)
-SM_OBJECT(AdvBody, TAdvBody, GetY)
-SM_OBJECT_0(AdvBody, TAdvBody, Rotate)
-SM_OBJECT(AdvBody, TAdvBody, GetRotation)
-SM_OBJECT_0(AdvBody, TAdvBody, Spin)
-SM_OBJECT_0(AdvBody, TAdvBody, Turn)
-SM_OBJECT_0(AdvBody, TAdvBody, Freeze)
-SM_OBJECT_0(AdvBody, TAdvBody, Thaw)
-SM_OBJECT(AdvBody, TAdvBody, CollideAdvBody)
-SM_OBJECT(AdvBody, TAdvBody, CollideZone)
-SM_OBJECT(AdvBody, TAdvBody, CollideBounds)
-// masses
-SM_OBJECT(AdvBody, TAdvBody, MassAdd)
-SM_OBJECT_0(AdvBody, TAdvBody, MassRemove)
-SM_OBJECT(AdvBody, TAdvBody, MassMaxIndex)
-SM_OBJECT_0(AdvBody, TAdvBody, MassSwapIndex)
-SM_OBJECT_0(AdvBody, TAdvBody, MassCleanIndex)
-SM_OBJECT(AdvBody, TAdvBody, MassExists)
-SM_OBJECT(AdvBody, TAdvBody, MassGet)
-SM_OBJECT_0(AdvBody, TAdvBody, MassSetName)
-SM_OBJECT(AdvBody, TAdvBody, MassGetName)
-SM_OBJECT_0(AdvBody, TAdvBody, MassMove)
-SM_OBJECT_0(AdvBody, TAdvBody, MassTranslate)
-SM_OBJECT_0(AdvBody, TAdvBody, MassPosition)
-SM_OBJECT(AdvBody, TAdvBody, MassGetPositionX)
-SM_OBJECT(AdvBody, TAdvBody, MassGetPositionY)
-SM_OBJECT_0(AdvBody, TAdvBody, MassGetPosition)
-SM_OBJECT(AdvBody, TAdvBody, MassGetX)
-SM_OBJECT(AdvBody, TAdvBody, MassGetY)
-SM_OBJECT_0(AdvBody, TAdvBody, MassSetMass)
-SM_OBJECT(AdvBody, TAdvBody, MassGetMass)
-SM_OBJECT_0(AdvBody, TAdvBody, MassSetRadius)
-SM_OBJECT(AdvBody, TAdvBody, MassGetRadius)
-SM_OBJECT_0(AdvBody, TAdvBody, MassSetFriction)
-SM_OBJECT(AdvBody, TAdvBody, MassGetFriction)
-SM_OBJECT_0(AdvBody, TAdvBody, MassFreeze)
-SM_OBJECT_0(AdvBody, TAdvBody, MassThaw)
-SM_OBJECT(AdvBody, TAdvBody, MassIsFrozen)
-SM_OBJECT_0(AdvBody, TAdvBody, MassSetVelocity)
-SM_OBJECT_0(AdvBody, TAdvBody, MassAddVelocity)
-SM_OBJECT(AdvBody, TAdvBody, MassGetVelocityX)
-SM_OBJECT(AdvBody, TAdvBody, MassGetVelocityY)
-SM_OBJECT(AdvBody, TAdvBody, MassGetVX)
-SM_OBJECT(AdvBody, TAdvBody, MassGetVY)
-SM_OBJECT(AdvBody, TAdvBody, MassGetVelocity)
-SM_OBJECT(AdvBody, TAdvBody, MassGetColGroup)
-SM_OBJECT_0(AdvBody, TAdvBody, MassSetColGroup)
-SM_OBJECT(AdvBody, TAdvBody, MassIsActive)
-SM_OBJECT_0(AdvBody, TAdvBody, MassDraw)
-SM_OBJECT_0(AdvBody, TAdvBody, MassDrawAll)
-// constraints
-SM_OBJECT(AdvBody, TAdvBody, ConAdd)
-SM_OBJECT_0(AdvBody, TAdvBody, ConAddAll)
-SM_OBJECT_0(AdvBody, TAdvBody, ConRemove)
-SM_OBJECT(AdvBody, TAdvBody, ConMaxIndex)
-SM_OBJECT_0(AdvBody, TAdvBody, ConSwapIndex)
-SM_OBJECT_0(AdvBody, TAdvBody, ConCleanIndex)
-SM_OBJECT(AdvBody, TAdvBody, ConExists)
-SM_OBJECT(AdvBody, TAdvBody, ConGet)
-SM_OBJECT_0(AdvBody, TAdvBody, ConSetName)
-SM_OBJECT(AdvBody, TAdvBody, ConGetName)
-SM_OBJECT_0(AdvBody, TAdvBody, ConAssign)
-SM_OBJECT_0(AdvBody, TAdvBody, ConFree)
-SM_OBJECT(AdvBody, TAdvBody, ConGetMass1)
-SM_OBJECT(AdvBody, TAdvBody, ConGetMass2)
-SM_OBJECT_0(AdvBody, TAdvBody, ConSetRestLength)
-SM_OBJECT(AdvBody, TAdvBody, ConGetRestLength)
-SM_OBJECT_0(AdvBody, TAdvBody, ConSetStiffness)
-SM_OBJECT(AdvBody, TAdvBody, ConGetStiffness)
-SM_OBJECT(AdvBody, TAdvBody, ConGetAngle)
-SM_OBJECT(AdvBody, TAdvBody, ConGetLength)
-SM_OBJECT(AdvBody, TAdvBody, ConGetStress)
-SM_OBJECT_0(AdvBody, TAdvBody, ConDraw)
-SM_OBJECT_0(AdvBody, TAdvBody, ConDrawAll)
-// rigs
-SM_OBJECT(AdvBody, TAdvBody, RigAdd)
-SM_OBJECT_0(AdvBody, TAdvBody, RigRemove)
-SM_OBJECT(AdvBody, TAdvBody, RigMaxIndex)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSwapIndex)
-SM_OBJECT_0(AdvBody, TAdvBody, RigCleanIndex)
-SM_OBJECT(AdvBody, TAdvBody, RigExists)
-SM_OBJECT(AdvBody, TAdvBody, RigGet)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetName)
-SM_OBJECT(AdvBody, TAdvBody, RigGetName)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetImage)
-SM_OBJECT(AdvBody, TAdvBody, RigGetImage)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetMass)
-SM_OBJECT(AdvBody, TAdvBody, RigGetMass)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetConstraint)
-SM_OBJECT(AdvBody, TAdvBody, RigGetConstraint)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetAngle)
-SM_OBJECT(AdvBody, TAdvBody, RigGetAngle)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetScale)
-SM_OBJECT_0(AdvBody, TAdvBody, RigGetScale)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetColor)
-SM_OBJECT_0(AdvBody, TAdvBody, RigGetColor)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetAlpha)
-SM_OBJECT(AdvBody, TAdvBody, RigGetAlpha)
-SM_OBJECT_0(AdvBody, TAdvBody, RigSetBlend)
-SM_OBJECT(AdvBody, TAdvBody, RigGetBlend)
-SM_OBJECT_0(AdvBody, TAdvBody, RigDraw)
-// images
-SM_OBJECT(AdvBody, TAdvBody, ImageAdd)
-SM_OBJECT_0(AdvBody, TAdvBody, ImageRemove)
-SM_OBJECT(AdvBody, TAdvBody, ImageMaxIndex)
-SM_OBJECT(AdvBody, TAdvBody, ImageReplace)
-SM_OBJECT_0(AdvBody, TAdvBody, ImageSwapIndex)
-SM_OBJECT_0(AdvBody, TAdvBody, ImageCleanIndex)
-SM_OBJECT(AdvBody, TAdvBody, ImageExists)
-SM_OBJECT(AdvBody, TAdvBody, ImageGet)
-
-// --- Rigs --------------------------------------------------------------------
-SM_STATIC(Rig, TRig, Create)
-SM_OBJECT_0(Rig, TRig, SetName)
-SM_OBJECT(Rig, TRig, GetName)
-SM_OBJECT_0(Rig, TRig, SetImage)
-SM_OBJECT(Rig, TRig, GetImage)
-SM_OBJECT_0(Rig, TRig, SetMass)
-SM_OBJECT(Rig, TRig, GetMass)
-SM_OBJECT_0(Rig, TRig, SetConstraint)
-SM_OBJECT(Rig, TRig, GetConstraint)
-SM_OBJECT_0(Rig, TRig, SetAngle)
-SM_OBJECT(Rig, TRig, GetAngle)
-SM_OBJECT_0(Rig, TRig, SetScale)
-SM_OBJECT_0(Rig, TRig, GetScale)
-SM_OBJECT_0(Rig, TRig, SetColor)
-SM_OBJECT_0(Rig, TRig, GetColor)
-SM_OBJECT_0(Rig, TRig, SetAlpha)
-SM_OBJECT(Rig, TRig, GetAlpha)
-SM_OBJECT_0(Rig, TRig, SetBlend)
-SM_OBJECT(Rig, TRig, GetBlend)
-SM_OBJECT(Rig, TRig, GetIndex)
-SM_OBJECT(Rig, TRig, GetAdvBody)
-SM_OBJECT_0(Rig, TRig, Draw)
-
-// --- Zones -------------------------------------------------------------------
-SM_STATIC(Zone, TZone, Create)
-SM_STATIC(Zone, TZone, Load)
-SM_STATIC(Zone, TZone, CountActive)
-SM_STATIC_0(Zone, TZone, ApplyToActive)
-SM_OBJECT(Zone, TZone, Save)  // 0 written, -1 not
-SM_OBJECT(Zone, TZone, Copy)
-SM_OBJECT_0(Zone, TZone, Activate)
-SM_OBJECT_0(Zone, TZone, DeActivate)
-SM_OBJECT_0(Zone, TZone, Free)
-SM_OBJECT_0(Zone, TZone, SetName)
-SM_OBJECT(Zone, TZone, GetName)
-SM_OBJECT_0(Zone, TZone, SetFriction)
-SM_OBJECT(Zone, TZone, GetFriction)
-SM_OBJECT_0(Zone, TZone, SetStyle)
-SM_OBJECT(Zone, TZone, GetStyle)
-SM_OBJECT_0(Zone, TZone, Position)
-SM_OBJECT_0(Zone, TZone, Move)
-SM_OBJECT(Zone, TZone, GetPositionX)
-SM_OBJECT(Zone, TZone, GetPositionY)
-SM_OBJECT(Zone, TZone, GetX)
-SM_OBJECT(Zone, TZone, GetY)
-SM_OBJECT_0(Zone, TZone, Rotate)
-SM_OBJECT_0(Zone, TZone, Turn)
-SM_OBJECT(Zone, TZone, GetRotation)
-SM_OBJECT_0(Zone, TZone, SetScale)
-SM_OBJECT_0(Zone, TZone, GetScale)
-SM_OBJECT_0(Zone, TZone, SetColor)
-SM_OBJECT_0(Zone, TZone, GetColor)
-SM_OBJECT_0(Zone, TZone, SetAlpha)
-SM_OBJECT(Zone, TZone, GetAlpha)
-SM_OBJECT_0(Zone, TZone, SetBlend)
-SM_OBJECT(Zone, TZone, GetBlend)
-SM_OBJECT(Zone, TZone, VertCount)
-SM_OBJECT_0(Zone, TZone, VertAddLast)
-SM_OBJECT_0(Zone, TZone, VertAddFirst)
-SM_OBJECT_0(Zone, TZone, VertInsert)
-SM_OBJECT_0(Zone, TZone, VertRemoveLast)
-SM_OBJECT_0(Zone, TZone, VertRemoveFirst)
-SM_OBJECT_0(Zone, TZone, VertRemove)
-SM_OBJECT_0(Zone, TZone, VertPosition)
-SM_OBJECT_0(Zone, TZone, VertGetPosition)
-SM_OBJECT(Zone, TZone, VertGetX)
-SM_OBJECT(Zone, TZone, VertGetY)
-SM_OBJECT_0(Zone, TZone, CalcQuadTree)
-SM_OBJECT(Zone, TZone, GetQTLevel)
-SM_OBJECT(Zone, TZone, GetArea)
-SM_OBJECT_0(Zone, TZone, SetColGroup)
-SM_OBJECT(Zone, TZone, GetColGroup)
-SM_OBJECT_0(Zone, TZone, ImageSet)
-SM_OBJECT(Zone, TZone, ImageGet)
-SM_OBJECT_0(Zone, TZone, ImageSetScale)
-SM_OBJECT_0(Zone, TZone, ImageGetScale)
-SM_OBJECT_0(Zone, TZone, Draw)
-SM_OBJECT_0(Zone, TZone, DrawQuadTree)
-SM_OBJECT_0(Zone, TZone, OverrideCollision)
-
-// --- Collision events ----------------------------------------------------------
-SM_STATIC(ColEvent, TColEvent, Create)
-SM_STATIC_0(ColEvent, TColEvent, SetMode)
-SM_STATIC_0(ColEvent, TColEvent, Emit)
-SM_STATIC_0(ColEvent, TColEvent, Post)
-SM_STATIC(ColEvent, TColEvent, Poll)
-SM_STATIC(ColEvent, TColEvent, Peek)
-SM_STATIC(ColEvent, TColEvent, Seek)
-SM_STATIC_0(ColEvent, TColEvent, Flush)
-SM_STATIC(ColEvent, TColEvent, GetCurrent)
-SM_OBJECT(ColEvent, TColEvent, GetID)
-SM_OBJECT(ColEvent, TColEvent, GetMass1)
-SM_OBJECT(ColEvent, TColEvent, GetMass2)
-SM_OBJECT(ColEvent, TColEvent, GetZone)
-SM_OBJECT(ColEvent, TColEvent, GetX)
-SM_OBJECT(ColEvent, TColEvent, GetY)
-SM_OBJECT(ColEvent, TColEvent, GetForce)
-
-#undef SM_STATIC
-#undef SM_STATIC_0
-#undef SM_OBJECT
-#undef SM_OBJECT_0
+#undef SM_S
+#undef SM_O
+#undef SM_O_AS
+#undef SM_NEW
+#undef SMX_DECL
+#undef SMX_ARG
 
 }  // namespace sm
