@@ -25,22 +25,22 @@ template <class H>
 struct Traits;
 }  // namespace smc
 
-#define SMC_KINDS(X)                   \
-    X(Mass, sm::TMass, 1)              \
-    X(Constraint, sm::TConstraint, 2)  \
-    X(Body, sm::TBody, 3)              \
-    X(AdvBody, sm::TAdvBody, 4)        \
-    X(Rig, sm::TRig, 5)                \
-    X(Zone, sm::TZone, 6)              \
-    X(ColEvent, sm::TColEvent, 7)      \
-    X(Image, sm::GfxImage, 8)          \
+#define SMC_KINDS(X)                  \
+    X(Mass, sm::TMass, 1)             \
+    X(Constraint, sm::TConstraint, 2) \
+    X(Body, sm::TBody, 3)             \
+    X(AdvBody, sm::TAdvBody, 4)       \
+    X(Rig, sm::TRig, 5)               \
+    X(Zone, sm::TZone, 6)             \
+    X(ColEvent, sm::TColEvent, 7)     \
+    X(Image, sm::GfxImage, 8)         \
     X(QuadTree, sm::TQuadTree, 9)
 
-#define SMC_DEFINE_KIND(K, C, n)                        \
-    struct sm_##K : smc::Handle {};                     \
-    template <>                                         \
-    struct smc::Traits<sm_##K> {                        \
-        using Class = C;                                \
+#define SMC_DEFINE_KIND(K, C, n)                          \
+    struct sm_##K : smc::Handle {};                       \
+    template <>                                           \
+    struct smc::Traits<sm_##K> {                          \
+        using Class = C;                                  \
         static constexpr uint32_t kind = 0x534d0000u + n; \
     };
 SMC_KINDS(SMC_DEFINE_KIND)
@@ -81,8 +81,8 @@ sm::ObjectPtr AnyObject(const void* p) {
         SMC_KINDS(SMC_ANY_CASE)
 #undef SMC_ANY_CASE
         return h->object;
-    default:
-        return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -125,8 +125,7 @@ sm::FloatArray Area(const float* xy, int count) {
 /// A C callback as the std::function the C++ interface takes; the handle it gets
 /// lives on this frame.
 template <class H>
-std::function<int(const std::shared_ptr<ClassOf<H>>&)> Callback(int (*fn)(H*, void*),
-                                                                 void* user) {
+std::function<int(const std::shared_ptr<ClassOf<H>>&)> Callback(int (*fn)(H*, void*), void* user) {
     return [fn, user](const std::shared_ptr<ClassOf<H>>& p) {
         if (!fn) return 0;
         H h;
@@ -277,25 +276,23 @@ int FillList(const std::vector<float>& values, float* out, int max) {
 }  // namespace
 }  // namespace smc
 
-#define SMCC_BODY(name, R, call_)                     \
-    {                                                 \
-        smc::Call call(name);                         \
-        try {                                         \
-            SMCC_RETURN_##R(call_);                   \
-        } catch (...) {                               \
-            call.Caught();                            \
-        }                                             \
-        SMCC_ON_FAIL_##R;                             \
-        return {};                                    \
+#define SMCC_BODY(name, R, call_)   \
+    {                               \
+        smc::Call call(name);       \
+        try {                       \
+            SMCC_RETURN_##R(call_); \
+        } catch (...) {             \
+            call.Caught();          \
+        }                           \
+        SMCC_ON_FAIL_##R;           \
+        return {};                  \
     }
 #define SMCC_ON_FAIL_string smc::CopyOut(std::string(), buf, size)
 #define SMCC_ON_FAIL_zero
 #define SMCC_ON_FAIL_int
 #define SMCC_ON_FAIL_float
-#define SMCC_ON_FAIL_status \
-    return -1
-#define SMCC_ON_FAIL_index \
-    return -1
+#define SMCC_ON_FAIL_status return -1
+#define SMCC_ON_FAIL_index return -1
 #define SMCC_ON_FAIL_World
 #define SMCC_ON_FAIL_Mass
 #define SMCC_ON_FAIL_Constraint
@@ -322,17 +319,16 @@ int FillList(const std::vector<float>& values, float* out, int max) {
 
 extern "C" {
 
-#define SM_S(W, Op, R, N, P)                      \
-    SMC_R_##R sm_##W##Op SMC_PARAMS_S(R, N, P)    \
+#define SM_S(W, Op, R, N, P)                   \
+    SMC_R_##R sm_##W##Op SMC_PARAMS_S(R, N, P) \
         SMCC_BODY("sm_" #W #Op, R, sm::W##Op(SM_LIST(SMCC_ARG, N, P)))
-#define SM_O_AS(W, CName, Op, R, N, P)                                                       \
-    SMC_R_##R sm_##W##CName SMC_PARAMS_O(W, R, N, P)                                         \
-        SMCC_BODY("sm_" #W #CName, R,                                                        \
-                  (call.NullObject(SMCC_SELF(W)),                                            \
+#define SM_O_AS(W, CName, Op, R, N, P)               \
+    SMC_R_##R sm_##W##CName SMC_PARAMS_O(W, R, N, P) \
+        SMCC_BODY("sm_" #W #CName, R,                \
+                  (call.NullObject(SMCC_SELF(W)),    \
                    sm::W##Op(smc::Get(SMCC_SELF(W)) SM_COMMA_##N SM_LIST(SMCC_ARG, N, P))))
 #define SM_O(W, Op, R, N, P) SM_O_AS(W, Op, Op, R, N, P)
-#define SM_NEW(W) \
-    sm_##W* sm_##W##Create(void) SMCC_BODY("sm_" #W "Create", W, sm::W##Create())
+#define SM_NEW(W) sm_##W* sm_##W##Create(void) SMCC_BODY("sm_" #W "Create", W, sm::W##Create())
 #include "sprymesh/procedural_table.h"
 #undef SM_S
 #undef SM_O
@@ -360,14 +356,14 @@ const char* sm_LastError(void) {
 }
 
 // --- Handles -----------------------------------------------------------------
-#define SMC_HANDLE_FUNCTIONS(K, C, n)                                  \
-    void sm_##K##Release(sm_##K* h) {                                  \
-        delete h;                                                      \
+#define SMC_HANDLE_FUNCTIONS(K, C, n) \
+    void sm_##K##Release(sm_##K* h) { \
+        delete h;                     \
     }
 SMC_KINDS(SMC_HANDLE_FUNCTIONS)
-#define SMC_RETAIN(K)                                                  \
-    sm_##K* sm_##K##Retain(sm_##K* h) {                                \
-        return h ? smc::New<sm_##K>(h->object) : nullptr;              \
+#define SMC_RETAIN(K)                                     \
+    sm_##K* sm_##K##Retain(sm_##K* h) {                   \
+        return h ? smc::New<sm_##K>(h->object) : nullptr; \
     }
 SMC_RETAIN(Mass)
 SMC_RETAIN(Constraint)
@@ -445,7 +441,10 @@ int Hand(const sm::MemoryStream& mem, void** data, size_t* size) {
     void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
     if (!copy) return -1;
     if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-    if (data) *data = copy; else std::free(copy);
+    if (data)
+        *data = copy;
+    else
+        std::free(copy);
     if (size) *size = bytes.size();
     return 0;
 }
@@ -454,8 +453,8 @@ int Hand(const sm::MemoryStream& mem, void** data, size_t* size) {
 sm_AdvBody* sm_AdvBodyLoadMemory(const void* data, size_t size, int activate) {
     smc::Call call("sm_AdvBodyLoadMemory");
     try {
-        return call.NewOrFail<sm_AdvBody>(sm::TAdvBody::Load(sm::StreamSource(Reader(data, size)),
-                                                             activate));
+        return call.NewOrFail<sm_AdvBody>(
+            sm::TAdvBody::Load(sm::StreamSource(Reader(data, size)), activate));
     } catch (...) {
         call.Caught();
     }
@@ -482,7 +481,8 @@ int sm_AdvBodySaveMemory(sm_AdvBody* body, void** data, size_t* size) {
 sm_Zone* sm_ZoneLoadMemory(const void* data, size_t size, int flags) {
     smc::Call call("sm_ZoneLoadMemory");
     try {
-        return call.NewOrFail<sm_Zone>(sm::TZone::Load(sm::StreamSource(Reader(data, size)), flags));
+        return call.NewOrFail<sm_Zone>(
+            sm::TZone::Load(sm::StreamSource(Reader(data, size)), flags));
     } catch (...) {
         call.Caught();
     }
@@ -518,16 +518,15 @@ int sm_ColEventAddHook(sm_ColEventHookFn fn, void* user) {
     }
     try {
         sm::LibraryStart();
-        return sm::HookAdd(
-            sm::TColEvent::HookId(),
-            [fn, user](int, const sm::ObjectPtr& data, void*) -> sm::ObjectPtr {
-                auto event = std::dynamic_pointer_cast<sm::TColEvent>(data);
-                if (!event) return data;
-                sm_ColEvent h;
-                h.kind = smc::Traits<sm_ColEvent>::kind;
-                h.object = event;
-                return fn(&h, user) ? data : nullptr;
-            });
+        return sm::HookAdd(sm::TColEvent::HookId(),
+                           [fn, user](int, const sm::ObjectPtr& data, void*) -> sm::ObjectPtr {
+                               auto event = std::dynamic_pointer_cast<sm::TColEvent>(data);
+                               if (!event) return data;
+                               sm_ColEvent h;
+                               h.kind = smc::Traits<sm_ColEvent>::kind;
+                               h.object = event;
+                               return fn(&h, user) ? data : nullptr;
+                           });
     } catch (...) {
         call.Caught();
     }

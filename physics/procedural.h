@@ -81,7 +81,7 @@ namespace sm {
 // `zero` discards the operation's result; every other code passes it on.
 #define SMX_RETURN(R, call) SMX_RETURN_##R(call)
 #define SMX_RETURN_zero(call) \
-    call;                      \
+    call;                     \
     return 0
 #define SMX_RETURN_PASS(call) return call
 #define SMX_RETURN_int SMX_RETURN_PASS
@@ -104,20 +104,20 @@ namespace sm {
 #define SMX_RETURN_ConstraintList SMX_RETURN_PASS
 #define SMX_RETURN_FloatList SMX_RETURN_PASS
 
-#define SM_S(W, Op, R, N, P)                                  \
-    inline SMX_R_##R W##Op(SM_LIST(SMX_DECL, N, P)) {          \
-        SMX_RETURN(R, T##W::Op(SM_LIST(SMX_ARG, N, P)));       \
+#define SM_S(W, Op, R, N, P)                             \
+    inline SMX_R_##R W##Op(SM_LIST(SMX_DECL, N, P)) {    \
+        SMX_RETURN(R, T##W::Op(SM_LIST(SMX_ARG, N, P))); \
     }
 #define SM_O_AS(W, CName, Op, R, N, P)                                              \
-    inline SMX_R_##R W##Op(const std::shared_ptr<T##W>& object SM_COMMA_##N         \
-                               SM_LIST(SMX_DECL, N, P)) {                           \
+    inline SMX_R_##R W##Op(                                                         \
+        const std::shared_ptr<T##W>& object SM_COMMA_##N SM_LIST(SMX_DECL, N, P)) { \
         if (!object) return {};                                                     \
         SMX_RETURN(R, object->Op(SM_LIST(SMX_ARG, N, P)));                          \
     }
 #define SM_O(W, Op, R, N, P) SM_O_AS(W, Op, Op, R, N, P)
 /// BodyCreate(): a new body named "Body" with no constraints.
-#define SM_NEW(W)                       \
-    inline T##W##Ptr W##Create() {      \
+#define SM_NEW(W)                        \
+    inline T##W##Ptr W##Create() {       \
         return std::make_shared<T##W>(); \
     }
 

@@ -5,7 +5,6 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-
 #include <sprymesh.h>
 
 #include <string>
@@ -49,8 +48,7 @@ const float* CheckMassArray(const Array2& a) {
 
 /// Flat x0, y0, x1, y1, ... from an (N, 2) array.
 FloatArray Vertices(const Array2& a) {
-    if (a.ndim() != 2 || a.shape(1) != 2)
-        throw py::value_error("vertices must be an (N, 2) array");
+    if (a.ndim() != 2 || a.shape(1) != 2) throw py::value_error("vertices must be an (N, 2) array");
     return std::make_shared<std::vector<float>>(a.data(), a.data() + a.size());
 }
 
@@ -102,7 +100,8 @@ PYBIND11_MODULE(sprymesh, mod) {
     mod.attr("MASS_CUSTOM") = static_cast<int>(TColEvent::MASS_CUSTOM);
 
     // --- Masses -----------------------------------------------------------------
-    py::class_<TMass, TMassPtr>(mod, "Mass", "A point mass; it moves once a constraint in a body uses it.")
+    py::class_<TMass, TMassPtr>(mod, "Mass",
+                                "A point mass; it moves once a constraint in a body uses it.")
         .def(py::init([](float x, float y, float mass, float radius, float friction, int group) {
                  return TMass::Create(x, y, mass, radius, friction, group);
              }),
@@ -137,7 +136,8 @@ PYBIND11_MODULE(sprymesh, mod) {
         });
 
     // --- Constraints and bodies -------------------------------------------------
-    py::class_<TConstraint, TConstraintPtr>(mod, "Constraint", "A distance constraint between two masses.")
+    py::class_<TConstraint, TConstraintPtr>(mod, "Constraint",
+                                            "A distance constraint between two masses.")
         .def(py::init([](const TMassPtr& a, const TMassPtr& b, float restLength, float stiffness) {
                  if (!a || !b) throw py::value_error("a constraint needs two masses");
                  return TConstraint::Create(a, b, restLength, stiffness);
@@ -154,7 +154,8 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_property_readonly("angle", &TConstraint::GetAngle)
         .def_property_readonly("active", [](TConstraint& c) { return c.IsActive() != 0; });
 
-    py::class_<TBody, TBodyPtr>(mod, "Body", "Puts constraints, and with them their masses, into the world.")
+    py::class_<TBody, TBodyPtr>(mod, "Body",
+                                "Puts constraints, and with them their masses, into the world.")
         .def(py::init([] { return std::make_shared<TBody>(); }))
         .def(
             "assign", [](TBody& b, TConstraint& c) { c.Assign(b); }, py::arg("constraint"))
@@ -170,8 +171,8 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_property("name", &TBody::GetName, &TBody::SetName);
 
     // --- Advanced bodies ----------------------------------------------------------
-    py::class_<TAdvBody, TBody, TAdvBodyPtr>(mod, "AdvBody",
-                                             "Masses, constraints, images and rigs in numbered slots.")
+    py::class_<TAdvBody, TBody, TAdvBodyPtr>(
+        mod, "AdvBody", "Masses, constraints, images and rigs in numbered slots.")
         .def(py::init([] { return TAdvBody::Create(); }))
         .def_static(
             "load",
@@ -207,11 +208,13 @@ PYBIND11_MODULE(sprymesh, mod) {
             "con_add",
             [](TAdvBody& b, int m1, int m2, float restLength, float stiffness) {
                 const int i = b.ConAdd(m1, m2, restLength, stiffness);
-                if (i < 0) throw py::value_error("no constraint between mass slots " +
-                                                 std::to_string(m1) + " and " + std::to_string(m2));
+                if (i < 0)
+                    throw py::value_error("no constraint between mass slots " + std::to_string(m1) +
+                                          " and " + std::to_string(m2));
                 return i;
             },
-            py::arg("m1"), py::arg("m2"), py::arg("rest_length") = 0.0f, py::arg("stiffness") = 1.0f)
+            py::arg("m1"), py::arg("m2"), py::arg("rest_length") = 0.0f,
+            py::arg("stiffness") = 1.0f)
         .def("con_add_all", &TAdvBody::ConAddAll, py::arg("stiffness") = 1.0f)
         .def("constraint", &TAdvBody::ConGet, py::arg("index"))
         .def_property_readonly("mass_count", &TAdvBody::MassMaxIndex)
@@ -230,15 +233,17 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def("thaw", &TAdvBody::Thaw);
 
     // --- Zones --------------------------------------------------------------------
-    py::class_<TZone, TZonePtr>(mod, "Zone", "A polygon masses collide with; active from its creation.")
-        .def(py::init([](const Array2& vertices, int style, float friction, int group, int qtLevel) {
-                 auto z = TZone::Create(Vertices(vertices), style, friction, group, qtLevel);
-                 if (!z) throw py::value_error("a zone needs at least two vertices");
-                 return z;
-             }),
-             py::arg("vertices"), py::arg("style") = static_cast<int>(TZone::FILL),
-             py::arg("friction") = 0.5f, py::arg("group") = -1, py::arg("qt_level") = 4,
-             "vertices: an (N, 2) array")
+    py::class_<TZone, TZonePtr>(mod, "Zone",
+                                "A polygon masses collide with; active from its creation.")
+        .def(
+            py::init([](const Array2& vertices, int style, float friction, int group, int qtLevel) {
+                auto z = TZone::Create(Vertices(vertices), style, friction, group, qtLevel);
+                if (!z) throw py::value_error("a zone needs at least two vertices");
+                return z;
+            }),
+            py::arg("vertices"), py::arg("style") = static_cast<int>(TZone::FILL),
+            py::arg("friction") = 0.5f, py::arg("group") = -1, py::arg("qt_level") = 4,
+            "vertices: an (N, 2) array")
         .def_static(
             "load",
             [](const std::string& path) {
@@ -254,8 +259,9 @@ PYBIND11_MODULE(sprymesh, mod) {
                     RaiseOSError("cannot write the zone file", path);
             },
             py::arg("path"), py::arg("backup") = false, py::arg("embed") = true)
-        .def_property_readonly("vertices", [](TZone& z) { return VerticesArray(*z.GetArea()); },
-                               "the placed polygon without the offset, (N, 2)")
+        .def_property_readonly(
+            "vertices", [](TZone& z) { return VerticesArray(*z.GetArea()); },
+            "the placed polygon without the offset, (N, 2)")
         .def_property(
             "position", [](TZone& z) { return std::make_pair(z.GetX(), z.GetY()); },
             [](TZone& z, std::pair<float, float> p) { z.Position(p.first, p.second); })
@@ -275,8 +281,9 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_property_readonly("kind", &TColEvent::GetID,
                                "MASS_MASS, MASS_ZONE, MASS_BOUNDS or MASS_CUSTOM")
         .def_property_readonly("mass", &TColEvent::GetMass1)
-        .def_property_readonly("other", [](TColEvent& e) { return Other(e); },
-                               "the other mass, the zone, or None for the world box")
+        .def_property_readonly(
+            "other", [](TColEvent& e) { return Other(e); },
+            "the other mass, the zone, or None for the world box")
         .def_property_readonly("x", &TColEvent::GetX)
         .def_property_readonly("y", &TColEvent::GetY)
         .def_property_readonly("force", &TColEvent::GetForce);
@@ -284,7 +291,8 @@ PYBIND11_MODULE(sprymesh, mod) {
     // --- The world ----------------------------------------------------------------
     py::class_<TPhysics, TPhysicsPtr>(mod, "World",
                                       "The world; making one replaces the current one.")
-        .def(py::init([](float width, float height, std::pair<float, float> gravity, int iterations) {
+        .def(py::init([](float width, float height, std::pair<float, float> gravity,
+                         int iterations) {
                  if (!(width > 0) || !(height > 0))
                      throw py::value_error("the world needs a positive width and height");
                  return TPhysics::Create(width, height, gravity.second, gravity.first, iterations);
@@ -307,8 +315,9 @@ PYBIND11_MODULE(sprymesh, mod) {
                 return py::iter(py::cast(out));
             },
             "an iterator over the last step's events, taking them off the queue")
-        .def("positions", [](TPhysics&) { return MassArray(false); },
-             "the active masses' positions, (N, 2) float32, in the active-mass table's order")
+        .def(
+            "positions", [](TPhysics&) { return MassArray(false); },
+            "the active masses' positions, (N, 2) float32, in the active-mass table's order")
         .def("velocities", [](TPhysics&) { return MassArray(true); })
         .def(
             "set_positions",

@@ -1,7 +1,7 @@
 /* Prints the C name of every function of the procedural table, one a line: the list
  * the exported symbols of libsprymesh_c are checked against. */
-#include <stdio.h>
 #include <sprymesh_c.h>
+#include <stdio.h>
 
 int main(void) {
 #define SM_S(W, Op, R, N, P) puts("sm_" #W #Op);

@@ -2,18 +2,18 @@
  * each family, handles and their references, strings, out-parameters, callbacks,
  * memory buffers, NULL handles and the error message. */
 #include <math.h>
+#include <sprymesh_c.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sprymesh_c.h>
 
 static int failures = 0;
-#define CHECK(cond)                                                         \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
+#define CHECK(cond)                                                            \
+    do {                                                                       \
+        if (!(cond)) {                                                         \
             fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                     \
-        }                                                                   \
+            ++failures;                                                        \
+        }                                                                      \
     } while (0)
 
 static int countMass(sm_Mass* mass, void* user) {
@@ -169,7 +169,8 @@ static void advancedBodies(void) {
 
     sm_PhysicsCreate(800, 600, 0.1f, 0, 2);
     wheel = sm_AdvBodyCreate();
-    for (k = 0; k < 4; ++k) CHECK(sm_AdvBodyMassAdd(wheel, 300.0f + 10 * k, 100, 1, 4, 0.5f, 7) == k);
+    for (k = 0; k < 4; ++k)
+        CHECK(sm_AdvBodyMassAdd(wheel, 300.0f + 10 * k, 100, 1, 4, 0.5f, 7) == k);
     CHECK(sm_AdvBodyConAddAll(wheel, 1) == 0 && sm_AdvBodyConMaxIndex(wheel) == 5);
     CHECK(sm_AdvBodyConAdd(wheel, 1, 1, -1, 1) == -1);
     CHECK(strstr(sm_LastError(), "sm_AdvBodyConAdd") != NULL);
@@ -238,7 +239,9 @@ int main(void) {
     advancedBodies();
     nullHandles();
     sm_PhysicsFree();
-    if (failures) fprintf(stderr, "%d failures\n", failures);
-    else printf("ok\n");
+    if (failures)
+        fprintf(stderr, "%d failures\n", failures);
+    else
+        printf("ok\n");
     return failures ? 1 : 0;
 }

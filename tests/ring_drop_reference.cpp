@@ -13,9 +13,9 @@ int main() {
     HostStart(HOST_BACKEND_HEADLESS);
     LibraryStart();
     TPhysics::Create(800, 600, 0.1f, 0, 2);
-    auto ground = TZone::Create(
-        std::make_shared<std::vector<float>>(std::vector<float>{0, 500, 800, 440, 800, 600, 0, 600}),
-        TZone::FILL, 0.5f, 2, 4);
+    auto ground = TZone::Create(std::make_shared<std::vector<float>>(
+                                    std::vector<float>{0, 500, 800, 440, 800, 600, 0, 600}),
+                                TZone::FILL, 0.5f, 2, 4);
     std::vector<TMassPtr> rim;
     for (int k = 0; k < rimCount; ++k) {
         const double a = 2 * 3.14159265358979323846 * k / rimCount;

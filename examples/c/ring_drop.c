@@ -4,8 +4,8 @@
  *     cc -std=c99 ring_drop.c $(pkg-config --cflags --libs sprymesh_c) -lm
  */
 #include <math.h>
-#include <stdio.h>
 #include <sprymesh_c.h>
+#include <stdio.h>
 
 #define RIM 12
 
@@ -28,7 +28,8 @@ int main(void) {
     /* The rim, and constraints to the next mass and to the one a third around. */
     for (k = 0; k < RIM; ++k) {
         const double a = 2 * 3.14159265358979323846 * k / RIM;
-        rim[k] = sm_MassCreate((float)(400 + 40 * cos(a)), (float)(150 + 40 * sin(a)), 1, 6, 0.5f, 1);
+        rim[k] =
+            sm_MassCreate((float)(400 + 40 * cos(a)), (float)(150 + 40 * sin(a)), 1, 6, 0.5f, 1);
     }
     body = sm_BodyCreate();
     for (k = 0; k < RIM; ++k) {

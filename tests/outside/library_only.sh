@@ -48,3 +48,11 @@ CPP
 g++ -std=c++17 "$work/demo.cpp" -o "$work/demo" $(pkg-config --cflags --libs sprymesh) \
     -Wl,-rpath,"$(pkg-config --variable=libdir sprymesh)" || fail "C++ program through pkg-config"
 "$work/demo" || fail "the C++ program"
+
+# The C example through pkg-config, strict C99.
+# shellcheck disable=SC2046
+gcc -std=c99 -Wall -Wextra -pedantic -Werror "$src/examples/c/ring_drop.c" -o "$work/ring_drop" \
+    $(pkg-config --cflags --libs sprymesh_c) -lm \
+    -Wl,-rpath,"$(pkg-config --variable=libdir sprymesh_c)" || fail "C program through pkg-config"
+"$work/ring_drop" | grep -q '^step 400 centre' || fail "the C program"
+echo "ok: $(basename "$lib"), $(basename "$clib"), C++ and C programs through pkg-config"
