@@ -18,10 +18,11 @@ namespace {
 
 using Array2 = py::array_t<float, py::array::c_style | py::array::forcecast>;
 
-/// The current world; a call that needs one without it raises RuntimeError.
-TPhysics& World() {
-    if (!currentWorld) throw std::runtime_error("no world: make one with sprymesh.World(...)");
-    return *currentWorld;
+/// Every world operation acts on the current world: one on a World that was
+/// replaced or freed raises RuntimeError instead of acting on another.
+void Current(const TPhysics& w) {
+    if (currentWorld.get() != &w)
+        throw std::runtime_error("this world was replaced or freed: make a new sprymesh.World");
 }
 
 /// An (N, 2) float32 array of the active masses' positions or velocities, in the
@@ -301,27 +302,37 @@ PYBIND11_MODULE(sprymesh, mod) {
              py::arg("iterations") = 2, "gravity: (x, y) per step")
         .def(
             "step",
-            [](TPhysics&, int n) {
+            [](TPhysics& w, int n) {
+                Current(w);
                 if (n < 0) throw py::value_error("steps must not be negative");
-                World();
                 for (int s = 0; s < n; ++s) TPhysics::Update();
             },
             py::arg("n") = 1)
         .def(
             "events",
-            [](TPhysics&) {
+            [](TPhysics& w) {
+                Current(w);
                 std::vector<TColEventPtr> out;
                 while (auto e = TColEvent::Poll()) out.push_back(e);
                 return py::iter(py::cast(out));
             },
             "an iterator over the last step's events, taking them off the queue")
         .def(
-            "positions", [](TPhysics&) { return MassArray(false); },
+            "positions",
+            [](TPhysics& w) {
+                Current(w);
+                return MassArray(false);
+            },
             "the active masses' positions, (N, 2) float32, in the active-mass table's order")
-        .def("velocities", [](TPhysics&) { return MassArray(true); })
+        .def("velocities",
+             [](TPhysics& w) {
+                 Current(w);
+                 return MassArray(true);
+             })
         .def(
             "set_positions",
-            [](TPhysics&, const Array2& xy) {
+            [](TPhysics& w, const Array2& xy) {
+                Current(w);
                 const float* p = CheckMassArray(xy);
                 masses.ForEach([&](const TMassPtr& m) {
                     m->Position(p[0], p[1]);
@@ -331,7 +342,8 @@ PYBIND11_MODULE(sprymesh, mod) {
             py::arg("positions"), "moves every active mass, at rest")
         .def(
             "set_velocities",
-            [](TPhysics&, const Array2& v) {
+            [](TPhysics& w, const Array2& v) {
+                Current(w);
                 const float* p = CheckMassArray(v);
                 masses.ForEach([&](const TMassPtr& m) {
                     m->SetVelocity(p[0], p[1]);
@@ -340,35 +352,79 @@ PYBIND11_MODULE(sprymesh, mod) {
             },
             py::arg("velocities"))
         .def_property_readonly("masses",
-                               [](TPhysics&) {
+                               [](TPhysics& w) {
+                                   Current(w);
                                    std::vector<TMassPtr> out;
                                    masses.ForEach([&](const TMassPtr& m) { out.push_back(m); });
                                    return out;
                                })
-        .def_property_readonly("mass_count", [](TPhysics&) { return TMass::CountActive(); })
+        .def_property_readonly("mass_count",
+                               [](TPhysics& w) {
+                                   Current(w);
+                                   return TMass::CountActive();
+                               })
         .def_property(
-            "gravity", [](TPhysics& w) { return std::make_pair(w.gravityX, w.gravityY); },
-            [](TPhysics&, std::pair<float, float> g) { TPhysics::SetGravity(g.first, g.second); })
+            "gravity",
+            [](TPhysics& w) {
+                Current(w);
+                return std::make_pair(w.gravityX, w.gravityY);
+            },
+            [](TPhysics& w, std::pair<float, float> g) {
+                Current(w);
+                TPhysics::SetGravity(g.first, g.second);
+            })
         .def_property(
-            "iterations", [](TPhysics& w) { return w.i; },
-            [](TPhysics&, int n) { TPhysics::SetIterations(n); })
+            "iterations",
+            [](TPhysics& w) {
+                Current(w);
+                return w.i;
+            },
+            [](TPhysics& w, int n) {
+                Current(w);
+                TPhysics::SetIterations(n);
+            })
         .def_property(
-            "friction", [](TPhysics& w) { return w.friction; },
-            [](TPhysics&, float f) { TPhysics::SetFriction(f); })
+            "friction",
+            [](TPhysics& w) {
+                Current(w);
+                return w.friction;
+            },
+            [](TPhysics& w, float f) {
+                Current(w);
+                TPhysics::SetFriction(f);
+            })
         .def_property(
-            "solver", [](TPhysics&) { return TPhysics::GetSolver(); },
-            [](TPhysics&, int s) {
+            "solver",
+            [](TPhysics& w) {
+                Current(w);
+                return TPhysics::GetSolver();
+            },
+            [](TPhysics& w, int s) {
+                Current(w);
                 if (s != TPhysics::SOLVER_EXACT && s != TPhysics::SOLVER_BATCHED)
                     throw py::value_error("solver must be SOLVER_EXACT or SOLVER_BATCHED");
                 TPhysics::SetSolver(s);
             })
         .def_property(
-            "threads", [](TPhysics&) { return TPhysics::GetThreads(); },
-            [](TPhysics&, int n) {
+            "threads",
+            [](TPhysics& w) {
+                Current(w);
+                return TPhysics::GetThreads();
+            },
+            [](TPhysics& w, int n) {
+                Current(w);
                 if (n < 1 || n > 64) throw py::value_error("threads must be 1 to 64");
                 TPhysics::SetThreads(n);
             })
-        .def_property_readonly("bounds", [](TPhysics&) {
+        .def(
+            "free",
+            [](TPhysics& w) {
+                Current(w);
+                TPhysics::Free();
+            },
+            "frees the world; its objects stay as long as Python holds them")
+        .def_property_readonly("bounds", [](TPhysics& w) {
+            Current(w);
             float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             TPhysics::GetBounds(x1, y1, x2, y2);
             return py::make_tuple(x1, y1, x2, y2);

@@ -92,5 +92,20 @@ TEST_F(Procedural, ResultsPassOrBecomeZero) {
     EXPECT_EQ(ColEventPoll(), e);
 }
 
+TEST_F(Procedural, FunctionsHaveAddressesAndAreSafeWithoutAnObject) {
+    // Plain functions with their full signatures, so a caller can take their address.
+    int (*setFriction)(const TMassPtr&, float) = &MassSetFriction;
+    float (*getFriction)(const TMassPtr&) = &MassGetFriction;
+    TMassPtr m = MassCreate(0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(setFriction(m, 0.25f), 0);
+    EXPECT_EQ(getFriction(m), 0.25f);
+    EXPECT_EQ(setFriction(nullptr, 0.5f), 0);
+    EXPECT_EQ(MassGetName(nullptr), "");
+    EXPECT_EQ(AdvBodyMassGet(nullptr, 0), nullptr);
+    float x = 3;
+    EXPECT_EQ(ZoneVertGetPosition(nullptr, 0, x, x), 0);
+    EXPECT_EQ(x, 3);
+}
+
 }  // namespace
 }  // namespace sm::testing

@@ -158,6 +158,18 @@ def test_settings_as_properties(world):
     assert world.bounds == (0, 0, 800, 600)
 
 
+def test_a_replaced_or_freed_world_raises():
+    old = sprymesh.World(100, 100)
+    new = sprymesh.World(200, 200)
+    with pytest.raises(RuntimeError, match="replaced"):
+        old.step()
+    with pytest.raises(RuntimeError):
+        old.positions()
+    new.free()
+    with pytest.raises(RuntimeError):
+        new.iterations = 3
+
+
 @pytest.mark.parametrize("bad", [
     lambda: sprymesh.Zone(np.array([[0, 0]])),
     lambda: sprymesh.Zone(np.zeros((4, 3))),
