@@ -56,7 +56,7 @@ def main(out="docs/pile-height.png"):
     ax.set_xlabel("step")
     ax.set_ylabel("world units")
     ax.set_title(f"{RINGS} soft rings poured into a box (sprymesh {sprymesh.__version__})")
-    ax.legend(loc="lower right")
+    ax.legend(loc="center right")
     ax.grid(alpha=0.3)
     fig.tight_layout()
     fig.savefig(out)
