@@ -308,6 +308,30 @@ int FillList(const std::vector<float>& values, float* out, int max) {
 #define SMCC_ON_FAIL_ConstraintList
 #define SMCC_ON_FAIL_FloatList
 
+namespace smc {
+namespace {
+// Memory buffers: a stream over the caller's bytes, and the bytes written handed
+// back in a buffer of malloc's, released by sm_BufferRelease.
+std::shared_ptr<sm::MemoryStream> Reader(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return std::make_shared<sm::MemoryStream>(bytes ? std::vector<uint8_t>(bytes, bytes + size)
+                                                    : std::vector<uint8_t>());
+}
+int Hand(const sm::MemoryStream& mem, void** data, size_t* size) {
+    const auto& bytes = mem.Bytes();
+    void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+    if (!copy) return -1;
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    if (data)
+        *data = copy;
+    else
+        std::free(copy);
+    if (size) *size = bytes.size();
+    return 0;
+}
+}  // namespace
+}  // namespace smc
+
 #define SMCC_SELFNAME_Mass mass
 #define SMCC_SELFNAME_Constraint constraint
 #define SMCC_SELFNAME_Body body
@@ -430,31 +454,11 @@ int sm_QuadTreeGetCell(sm_QuadTree* tree, float* x, float* y, float* w, float* h
     return 0;
 }
 
-namespace {
-std::shared_ptr<sm::MemoryStream> Reader(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    return std::make_shared<sm::MemoryStream>(bytes ? std::vector<uint8_t>(bytes, bytes + size)
-                                                    : std::vector<uint8_t>());
-}
-int Hand(const sm::MemoryStream& mem, void** data, size_t* size) {
-    const auto& bytes = mem.Bytes();
-    void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-    if (!copy) return -1;
-    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-    if (data)
-        *data = copy;
-    else
-        std::free(copy);
-    if (size) *size = bytes.size();
-    return 0;
-}
-}  // namespace
-
 sm_AdvBody* sm_AdvBodyLoadMemory(const void* data, size_t size, int activate) {
     smc::Call call("sm_AdvBodyLoadMemory");
     try {
         return call.NewOrFail<sm_AdvBody>(
-            sm::TAdvBody::Load(sm::StreamSource(Reader(data, size)), activate));
+            sm::TAdvBody::Load(sm::StreamSource(smc::Reader(data, size)), activate));
     } catch (...) {
         call.Caught();
     }
@@ -472,7 +476,7 @@ int sm_AdvBodySaveMemory(sm_AdvBody* body, void** data, size_t* size) {
         }
         auto mem = std::make_shared<sm::MemoryStream>();
         if (call.Status(b->Save(sm::StreamSource(mem), 0, 1)) != 0) return -1;
-        return call.Status(Hand(*mem, data, size));
+        return call.Status(smc::Hand(*mem, data, size));
     } catch (...) {
         call.Caught();
     }
@@ -482,7 +486,7 @@ sm_Zone* sm_ZoneLoadMemory(const void* data, size_t size, int flags) {
     smc::Call call("sm_ZoneLoadMemory");
     try {
         return call.NewOrFail<sm_Zone>(
-            sm::TZone::Load(sm::StreamSource(Reader(data, size)), flags));
+            sm::TZone::Load(sm::StreamSource(smc::Reader(data, size)), flags));
     } catch (...) {
         call.Caught();
     }
@@ -500,7 +504,7 @@ int sm_ZoneSaveMemory(sm_Zone* zone, void** data, size_t* size) {
         }
         auto mem = std::make_shared<sm::MemoryStream>();
         if (call.Status(z->Save(sm::StreamSource(mem), 0, 1)) != 0) return -1;
-        return call.Status(Hand(*mem, data, size));
+        return call.Status(smc::Hand(*mem, data, size));
     } catch (...) {
         call.Caught();
     }
