@@ -180,6 +180,17 @@ static void advancedBodies(void) {
     CHECK(sm_AdvBodyRigAdd(wheel, 0, 1, 0, 5) == 0);
     CHECK(sm_AdvBodyRigSetColor(wheel, 0, 300, 20, 10) == 0);
     CHECK(sm_AdvBodyRigGetColor(wheel, 0, &r, &g, &b) == 0 && r == 255 && g == 20);
+    {
+        sm_Rig* rig = sm_AdvBodyRigGet(wheel, 0);
+        sm_AdvBody* owner = sm_RigGetAdvBody(rig);
+        sm_Image* drawn = sm_RigGetImage(rig);
+        CHECK(sm_RigGetAngle(rig) == 5 && sm_SameObject(owner, wheel) &&
+              sm_SameObject(drawn, image));
+        CHECK(sm_RigSetAlpha(rig, 2) == 0 && sm_RigGetAlpha(rig) == 1);
+        sm_ImageRelease(drawn);
+        sm_AdvBodyRelease(owner);
+        sm_RigRelease(rig);
+    }
     CHECK(sm_AdvBodyActivate(wheel) == 0 && sm_MassCountActive() == 4);
 
     CHECK(sm_AdvBodySaveMemory(wheel, &data, &size) == 0 && size > 0);
