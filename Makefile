@@ -7,7 +7,9 @@
 RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
                 libgl1-mesa-dri
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang \
-                 libclang-rt-14-dev xvfb xauth xdotool imagemagick
+                 libclang-rt-14-dev xvfb xauth xdotool imagemagick \
+                 python3-dev python3-pytest python3-numpy pybind11-dev python3-matplotlib
+DOCS_PACKAGES := cmake make g++ libpng-dev zlib1g-dev doxygen
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
@@ -24,7 +26,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps run-deps configure build run testbed test unit fuzz bench clean
+.PHONY: all deps run-deps configure build run testbed test unit fuzz bench docs clean
 
 all: build
 
@@ -36,7 +38,7 @@ deps:
 
 configure: run-deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_BUILD_TESTS=OFF \
-	  -DSPRYMESH_BUILD_TOOLS=OFF >/dev/null
+	  -DSPRYMESH_BUILD_TOOLS=OFF -DSPRYMESH_BUILD_PYTHON=OFF >/dev/null
 
 build: configure
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -57,7 +59,8 @@ test: deps
 	$(MAKE) --no-print-directory unit
 
 unit:
-	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DSPRYMESH_SANITIZE=ON >/dev/null
+	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DSPRYMESH_SANITIZE=ON \
+	  -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
@@ -70,8 +73,16 @@ fuzz:
 	  cd $(FUZZ) && ctest --output-on-failure -L fuzz; \
 	fi
 
+# The API reference, from the public headers' /// comments, into build/docs/docs/html.
+docs:
+	$(call install_missing,$(DOCS_PACKAGES))
+	cmake -S . -B build/docs -DSPRYMESH_DEV=OFF >/dev/null
+	cmake --build build/docs --target docs
+	@echo "API reference: build/docs/docs/html/index.html"
+
 bench: deps
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_BUILD_TESTS=OFF -DSPRYMESH_BUILD_BENCH=ON >/dev/null
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_BUILD_TESTS=OFF \
+	  -DSPRYMESH_BUILD_PYTHON=OFF -DSPRYMESH_BUILD_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
 
 clean:

@@ -1,6 +1,7 @@
 #pragma once
 /// SpryMesh: a position-based (Verlet) 2D physics library. Every public class and
-/// the host services they use, and every operation as a free function.
+/// the host services they use, every operation as a free function, and the
+/// version (SM_VERSION).
 #include "adv_body.h"
 #include "appearance.h"
 #include "body.h"
@@ -13,4 +14,5 @@
 #include "quadtree.h"
 #include "query.h"
 #include "rig.h"
+#include "sprymesh_version.h"
 #include "zone.h"

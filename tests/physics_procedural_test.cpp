@@ -96,34 +96,40 @@ TEST_F(Procedural, ResultsPassOrBecomeZero) {
     EXPECT_EQ(ColEventPoll(), e);
 }
 
-/// Calls a per-object function with a null object and value-initialised
-/// arguments (out-parameters as lvalues), typed after the operation's own
-/// parameters, and expects the default result.
+// Each parameter code of the table as a value a test can hold: out-parameters and
+// the body reference bind to it as lvalues.
+#define NT_float float
+#define NT_int int
+#define NT_string std::string
+#define NT_path StreamSource
+#define NT_float_out float
+#define NT_int_out int
+#define NT_Mass TMassPtr
+#define NT_Constraint TConstraintPtr
+#define NT_Body TBodyPtr
+#define NT_AdvBody TAdvBodyPtr
+#define NT_Rig TRigPtr
+#define NT_Zone TZonePtr
+#define NT_ColEvent TColEventPtr
+#define NT_Image Image
+#define NT_BodyRef TBody
+#define NT_Object ObjectPtr
+#define NT_floats std::vector<float>
+#define NT_Area FloatArray
+#define NT_MassFn std::function<int(const TMassPtr&)>
+#define NT_ConstraintFn std::function<int(const TConstraintPtr&)>
+#define NT_ZoneFn std::function<int(const TZonePtr&)>
+#define NT_AdvBodyFn std::function<int(const TAdvBodyPtr&)>
+#define NT_Response ZoneResponse
+#define NT_TYPE(t, n) NT_##t
+
+/// Calls fn with value-initialised arguments of the given types (as lvalues) and
+/// expects the default result.
 template <class... P, class Call>
 void ExpectNullDoesNothing(const char* name, Call call) {
-    std::tuple<std::decay_t<P>...> args{};
+    std::tuple<P...> args{};
     const auto result = std::apply([&](auto&... a) { return call(a...); }, args);
     EXPECT_TRUE(result == std::decay_t<decltype(result)>()) << name;
-}
-template <class C, class R, class... P, class Call>
-void ExpectNull(const char* name, R (C::*)(P...), Call call) {
-    ExpectNullDoesNothing<P...>(name, call);
-}
-template <class C, class R, class... P, class Call>
-void ExpectNull(const char* name, R (C::*)(P...) const, Call call) {
-    ExpectNullDoesNothing<P...>(name, call);
-}
-
-/// member(C*) gives the operation's member pointer; an overloaded operation has
-/// none, and its name goes to overloaded for a call by hand.
-template <class C, class Member, class Call>
-void ExpectNullObject(const char* name, Member member, Call call,
-                      std::vector<std::string>& overloaded) {
-    if constexpr (std::is_invocable_v<Member, C*>) {
-        ExpectNull(name, member(static_cast<C*>(nullptr)), call);
-    } else {
-        overloaded.push_back(name);
-    }
 }
 
 // A null object (what a failed load returns) given to any per-object function:
@@ -131,30 +137,21 @@ void ExpectNullObject(const char* name, Member member, Call call,
 TEST_F(Procedural, ANullObjectDoesNothingInEveryFunction) {
     TMassPtr m = TMass::Create(1, 2, 1, 5, 0, 1);
     const int bodies = TAdvBody::CountAll(), zones = TZone::CountActive();
-    std::vector<std::string> overloaded;
-#define SM_STATIC(W, C, Op)
-#define SM_STATIC_0(W, C, Op)
-#define SM_OBJECT(W, C, Op)                                                             \
-    ExpectNullObject<C>(                                                                \
-        #W #Op,                                                                         \
-        [](auto* c) -> decltype(&std::remove_pointer_t<decltype(c)>::Op) {              \
-            return &std::remove_pointer_t<decltype(c)>::Op;                             \
-        },                                                                              \
-        [](auto&... a) -> decltype(auto) { return W##Op(std::shared_ptr<C>(), a...); }, \
-        overloaded);
-#define SM_OBJECT_0(W, C, Op) SM_OBJECT(W, C, Op)
+    int called = 0;
+#define SM_S(W, Op, R, N, P)
+#define SM_NEW(W)
+#define SM_O_AS(W, CName, Op, R, N, P)                                            \
+    ExpectNullDoesNothing<SM_LIST(NT_TYPE, N, P)>(#W #CName, [](auto&... a) {   \
+        return W##Op(std::shared_ptr<T##W>(), a...);                              \
+    });                                                                           \
+    ++called;
+#define SM_O(W, Op, R, N, P) SM_O_AS(W, Op, Op, R, N, P)
 #include "procedural_table.h"
-#undef SM_STATIC
-#undef SM_STATIC_0
-#undef SM_OBJECT
-#undef SM_OBJECT_0
-    // The overloaded ones, each form.
-    EXPECT_EQ(overloaded, (std::vector<std::string>{"AdvBodyImageAdd", "AdvBodyImageReplace"}));
-    const TAdvBodyPtr none;
-    EXPECT_EQ(AdvBodyImageAdd(none, Image()), 0);
-    EXPECT_EQ(AdvBodyImageAdd(none, StreamSource("x.png")), 0);
-    EXPECT_EQ(AdvBodyImageReplace(none, 0, Image()), 0);
-    EXPECT_EQ(AdvBodyImageReplace(none, 0, StreamSource("x.png")), 0);
+#undef SM_S
+#undef SM_NEW
+#undef SM_O_AS
+#undef SM_O
+    EXPECT_GT(called, 100);
 
     EXPECT_EQ(TAdvBody::CountAll(), bodies);
     EXPECT_EQ(TZone::CountActive(), zones);
@@ -165,6 +162,21 @@ TEST_F(Procedural, ANullObjectDoesNothingInEveryFunction) {
     ASSERT_EQ(failed, nullptr);
     EXPECT_EQ(AdvBodyMassAdd(failed, 0, 0, 1, 1, 0, 1), 0);
     EXPECT_EQ(AdvBodyMassGetName(failed, 0), "");
+}
+
+TEST_F(Procedural, FunctionsHaveAddressesAndAreSafeWithoutAnObject) {
+    // Plain functions with their full signatures, so a caller can take their address.
+    int (*setFriction)(const TMassPtr&, float) = &MassSetFriction;
+    float (*getFriction)(const TMassPtr&) = &MassGetFriction;
+    TMassPtr m = MassCreate(0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(setFriction(m, 0.25f), 0);
+    EXPECT_EQ(getFriction(m), 0.25f);
+    EXPECT_EQ(setFriction(nullptr, 0.5f), 0);
+    EXPECT_EQ(MassGetName(nullptr), "");
+    EXPECT_EQ(AdvBodyMassGet(nullptr, 0), nullptr);
+    float x = 3;
+    EXPECT_EQ(ZoneVertGetPosition(nullptr, 0, x, x), 0);
+    EXPECT_EQ(x, 3);
 }
 
 }  // namespace

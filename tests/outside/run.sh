@@ -2,9 +2,11 @@
 # Installs the build tree into a scratch prefix, then configures, builds and runs two
 # outside projects against it, as users of the installed package do: one of physics
 # only, with SDL2 and OpenGL made unfindable so that the package must not ask for
-# them, whose link line must hold neither; and one that opens a window.
+# them, whose link line must hold neither; the C example against the component c;
+# the installed Python module, when there is one; and, when the build has the window
+# library (third argument 1), one that opens a window.
 set -euo pipefail
-build_dir=$1; flags=${2:-}
+build_dir=$1; flags=${2:-}; window=${3:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,6 +28,25 @@ if grep -Eio '[^ ]*(sdl|libgl|opengl)[^ ]*' "$link"; then fail "physics-only lin
 if ldd "$work/physics/demo" | grep -Ei 'libSDL|libGL|libOpenGL'; then fail "physics-only libraries"; fi
 "$work/physics/demo"
 
+# The C example against the component c; it links the C library alone.
+configure "$work/c" -DOUTSIDE_C=ON -DEXAMPLE_C="$here/../../examples/c/ring_drop.c" \
+          -DCMAKE_C_FLAGS="$flags"
+"$work/c/ring_drop" | grep -q '^step 400 centre' || fail "the C example"
+ldd "$work/c/ring_drop" | grep -q 'libsprymesh_c\.so\.1' || fail "the C example without libsprymesh_c.so.1"
+
+# The Python module, when built, from the prefix's site folder.
+site=$(find "$work/prefix" -name 'sprymesh*.so' -path '*site-packages*' | head -1)
+if [ -n "$site" ]; then
+  preload=""  # a sanitized module needs its runtimes loaded before the interpreter's
+  [ -z "$flags" ] || preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libstdc++.so)"
+  out=$(cd "$work" && LD_PRELOAD=$preload ASAN_OPTIONS=detect_leaks=0 PYTHONPATH=$(dirname "$site") \
+        ${SPRYMESH_PYTHON:-/usr/bin/python3} -c \
+        'import sprymesh; w = sprymesh.World(100, 100); print("python", sprymesh.__version__)') ||
+    fail "importing the installed Python module"
+  echo "$out"
+fi
+
+[ "$window" = 1 ] || exit 0
 configure "$work/window" -DOUTSIDE_WINDOW=ON
 ldd "$work/window/window_demo" | grep libSDL2 >/dev/null || fail "the window program has no SDL2"
 # The GL driver keeps allocations of its own to the end.

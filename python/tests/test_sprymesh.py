@@ -1,0 +1,191 @@
+"""The sprymesh module: the exact step against the C++ library, files, events,
+arrays in and out, object lifetimes, and bad input raising."""
+import math
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import sprymesh
+
+
+def ring_drop_lines():
+    """The scene of examples/c/ring_drop.c, printed as that program prints it."""
+    w = sprymesh.World(800, 600, gravity=(0, 0.1), iterations=2)
+    slope = np.array([[0, 500], [800, 440], [800, 600], [0, 600]], dtype=np.float32)
+    ground = sprymesh.Zone(slope, style=sprymesh.FILL, friction=0.5, group=2, qt_level=4)
+    rim = []
+    for k in range(12):
+        a = 2 * math.pi * k / 12
+        rim.append(sprymesh.Mass(400 + 40 * math.cos(a), 150 + 40 * math.sin(a), mass=1,
+                                 radius=6, friction=0.5, group=1))
+    body = sprymesh.Body()
+    for k in range(12):
+        body.assign(sprymesh.Constraint(rim[k], rim[(k + 1) % 12], rest_length=-1, stiffness=0.5))
+        body.assign(sprymesh.Constraint(rim[k], rim[(k + 4) % 12], rest_length=-1, stiffness=0.5))
+    lines = []
+    for step in range(1, 401):
+        w.step()
+        if step % 40 == 0:
+            cx = sum(m.x for m in rim) / 12
+            cy = sum(m.y for m in rim) / 12
+            lines.append("step %d centre %.17g %.17g" % (step, cx, cy))
+    lines += ["mass %d %.9g %.9g" % (k, m.x, m.y) for k, m in enumerate(rim)]
+    assert ground.active
+    return lines
+
+
+@pytest.fixture
+def world():
+    w = sprymesh.World(800, 600, gravity=(0, 0.1), iterations=2)
+    yield w
+
+
+def pair(x=100.0, y=100.0, group=1):
+    """Two masses 40 apart held by a constraint in a body (which puts them into the world)."""
+    a, b = sprymesh.Mass(x, y, group=group), sprymesh.Mass(x + 40, y, group=group)
+    body = sprymesh.Body()
+    body.assign(sprymesh.Constraint(a, b))
+    return a, b, body
+
+
+def test_the_exact_step_gives_the_bits_of_the_cpp_library():
+    reference = os.environ.get("SPRYMESH_RING_REFERENCE")
+    if not reference:
+        pytest.skip("SPRYMESH_RING_REFERENCE names the C++ program (set by CTest)")
+    expected = subprocess.run([reference], check=True, capture_output=True, text=True).stdout
+    lines = ring_drop_lines()
+    assert lines == expected.splitlines()
+
+
+def test_a_ring_falls_and_rests_on_the_zone():
+    lines = ring_drop_lines()
+    last = [float(v) for v in lines[9].split()[3:]]
+    assert 400 < last[1] < 560, "the ring lies on the slope, above the floor"
+
+
+def test_arrays_in_and_out(world):
+    a, b, body = pair()
+    pos = world.positions()
+    assert pos.dtype == np.float32 and pos.shape == (2, 2)
+    np.testing.assert_array_equal(pos, [[100, 100], [140, 100]])
+    world.set_velocities(np.array([[1, 0], [0, 2]], dtype=np.float32))
+    assert a.velocity == (1, 0) and b.velocity == (0, 2)
+    np.testing.assert_array_equal(world.velocities(), [[1, 0], [0, 2]])
+    world.set_positions(np.array([[10, 20], [50, 20]]))  # any numbers, made float32
+    assert (a.x, a.y, b.x) == (10, 20, 50)
+    assert a.velocity == (0, 0), "set_positions leaves the masses at rest"
+    world.step(3)
+    np.testing.assert_array_equal(world.positions()[:, 1], [a.y, b.y])
+    with pytest.raises(ValueError, match="shape"):
+        world.set_positions(np.zeros((3, 2)))
+    with pytest.raises(ValueError):
+        world.set_velocities(np.zeros(4))
+
+
+def test_events_after_a_step(world):
+    a, b, body = pair(y=590)
+    floor = sprymesh.Zone(np.array([[0, 300], [800, 300], [800, 320], [0, 320]]), group=2)
+    c, d, body2 = pair(y=290, x=300)
+    world.step(20)  # both pairs rest: one on the box's floor, one on the zone
+    events = list(world.events())
+    kinds = {e.kind for e in events}
+    assert sprymesh.MASS_BOUNDS in kinds and sprymesh.MASS_ZONE in kinds
+    for e in events:
+        if e.kind == sprymesh.MASS_BOUNDS:
+            assert e.other is None and e.mass in (a, b)
+        if e.kind == sprymesh.MASS_ZONE:
+            assert e.other.name == floor.name and e.mass.x >= 300
+    assert list(world.events()) == [], "the queue was emptied"
+
+
+def test_body_file_round_trip(world, tmp_path):
+    wheel = sprymesh.AdvBody()
+    for k in range(6):
+        a = math.radians(60 * k)
+        wheel.mass_add(300 + 20 * math.cos(a), 100 + 20 * math.sin(a), radius=4, group=7)
+    wheel.con_add_all(stiffness=0.8)
+    wheel.masses[2].name = "third"
+    path = str(tmp_path / "wheel.smb")
+    wheel.save(path)
+    copy = sprymesh.AdvBody.load(path)
+    assert copy.mass_count == wheel.mass_count and copy.constraint_count == wheel.constraint_count
+    assert [(m.x, m.y) for m in copy.masses] == [(m.x, m.y) for m in wheel.masses]
+    assert copy.masses[2].name == "third"
+    assert copy.constraint(0).stiffness == pytest.approx(0.8)
+    assert all(m.active for m in copy.masses), "loaded active"
+    with pytest.raises(OSError, match="missing.smb"):
+        sprymesh.AdvBody.load(str(tmp_path / "missing.smb"))
+    with pytest.raises(OSError):
+        wheel.save(str(tmp_path / "no" / "such" / "folder.smb"))
+
+
+def test_zone_file_and_vertices(world, tmp_path):
+    tri = np.array([[0, 0], [100, 0], [50, 80]], dtype=np.float32)
+    zone = sprymesh.Zone(tri, style=sprymesh.LOOP, friction=0.25)
+    np.testing.assert_array_equal(zone.vertices, tri)
+    zone.save(str(tmp_path / "tri.smz"))
+    back = sprymesh.Zone.load(str(tmp_path / "tri.smz"))
+    np.testing.assert_array_equal(back.vertices, tri)
+    assert back.style == sprymesh.LOOP and back.friction == 0.25
+    (tmp_path / "cut.smz").write_bytes((tmp_path / "tri.smz").read_bytes()[:20])
+    with pytest.raises(OSError):
+        sprymesh.Zone.load(str(tmp_path / "cut.smz"))
+
+
+def test_objects_live_while_python_or_the_world_holds_them(world):
+    def make():
+        a, b, body = pair()
+        return body  # the masses and the constraint are held by the body alone
+
+    body = make()
+    world.step(10)
+    assert world.mass_count == 2 and len(body.constraints) == 1
+    c = body.constraints[0]
+    assert c.a.y > 100, "the masses fell"
+    body.clear()
+    assert world.mass_count == 0 and not c.active
+
+
+def test_settings_as_properties(world):
+    world.iterations = 5
+    world.gravity = (0.5, 0.25)
+    world.solver = sprymesh.SOLVER_BATCHED
+    world.threads = 2
+    assert (world.iterations, world.gravity, world.solver, world.threads) == (
+        5, (0.5, 0.25), sprymesh.SOLVER_BATCHED, 2)
+    assert world.bounds == (0, 0, 800, 600)
+
+
+def test_a_replaced_or_freed_world_raises():
+    old = sprymesh.World(100, 100)
+    new = sprymesh.World(200, 200)
+    with pytest.raises(RuntimeError, match="replaced"):
+        old.step()
+    with pytest.raises(RuntimeError):
+        old.positions()
+    new.free()
+    with pytest.raises(RuntimeError):
+        new.iterations = 3
+
+
+@pytest.mark.parametrize("bad", [
+    lambda: sprymesh.Zone(np.array([[0, 0]])),
+    lambda: sprymesh.Zone(np.zeros((4, 3))),
+    lambda: sprymesh.World(0, 600),
+    lambda: sprymesh.World(800, 600).step(-1),
+    lambda: setattr(sprymesh.World(800, 600), "solver", 7),
+    lambda: setattr(sprymesh.World(800, 600), "threads", 0),
+    lambda: sprymesh.Constraint(sprymesh.Mass(0, 0), None),
+    lambda: sprymesh.AdvBody().con_add(0, 1),
+])
+def test_bad_input_raises_value_error(bad):
+    with pytest.raises(ValueError):
+        bad()
+
+
+def test_version():
+    major, minor, patch = sprymesh.__version__.split(".")
+    assert os.environ.get("SPRYMESH_VERSION", sprymesh.__version__) == sprymesh.__version__
+    assert int(major) >= 0 and int(minor) >= 0 and int(patch) >= 0
