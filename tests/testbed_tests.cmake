@@ -1,6 +1,6 @@
 # The testbed: its scenes headless, its file scene and command line, and a drag with
 # real mouse events in a window under Xvfb.
-if(SPRYMESH_BUILD_TESTBED)
+if(TARGET sprymesh_testbed)
   sprymesh_test(testbed_tests unit testbed_test.cpp)
   target_link_libraries(testbed_tests PRIVATE sprymesh_testbed)
 

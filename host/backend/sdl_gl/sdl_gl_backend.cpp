@@ -157,6 +157,7 @@ public:
             SDL_GL_SwapWindow(window_);
         }
         SDL_ShowCursor(mouseVisible_ ? SDL_ENABLE : SDL_DISABLE);
+        SDL_StartTextInput();  // typed text arrives as text events, besides the keys
         return true;
     }
 
@@ -245,6 +246,13 @@ public:
                     break;
                 case SDL_MOUSEMOTION:
                     FeedMouse(e.motion.x, e.motion.y);
+                    break;
+                case SDL_MOUSEWHEEL:
+                    InputFeedWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                               : e.wheel.y);
+                    break;
+                case SDL_TEXTINPUT:
+                    InputFeedText(e.text.text);
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !x11Window_ && window_) {
