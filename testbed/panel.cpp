@@ -148,6 +148,7 @@ void Testbed::DrawPanel() {
     const float w = static_cast<float>(GfxWidth()), h = static_cast<float>(GfxHeight());
     ImGui::SetNextWindowPos(ImVec2(w - kPanelWidth, 0));
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, h));
+    ImGui::SetNextWindowBgAlpha(1);  // nothing of the overlay shows through
     ImGui::Begin("SpryMesh testbed", nullptr,
                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
@@ -163,80 +164,90 @@ void Testbed::DrawPanel() {
             if (k % 2 == 0) ImGui::SameLine(140);
         }
         ImGui::NewLine();
-        ImGui::TextWrapped("%s", def_->title);
     }
 
-    if (Header("World")) {
-        if (ImGui::Button(paused ? "Run" : "Pause")) paused = !paused;
-        ImGui::SameLine();
-        if (ImGui::Button("Step") && paused) Step();
-        ImGui::SameLine();
-        const bool restart = ImGui::Button("Restart");
-        int iterations = Iterations();
-        if (ImGui::InputInt("iterations", &iterations)) SetIterations(iterations);
-        TPhysics* world = currentWorld.get();
-        float gravity[2] = {world ? world->gravityX : 0, world ? world->gravityY : 0};
-        if (ImGui::DragFloat2("gravity x, y", gravity, 0.005f, -2, 2, "%.3f"))
-            TPhysics::SetGravity(gravity[0], gravity[1]);
-        float friction = world ? world->friction : 0;
-        if (ImGui::SliderFloat("world friction", &friction, 0, 1))
-            TPhysics::SetFriction(friction);
-        bool grid = scene_->gridOn;
-        if (ImGui::Checkbox("grid", &grid)) {
-            scene_->gridOn = grid;
-            TPhysics::UseShiftedGrid(grid ? 1 : 0);
+    // The rest in tabs; the editor's opens with the editor scene.
+    auto* editor = dynamic_cast<EditorScene*>(scene_.get());
+    const bool entered = editor && editorTabFor_ != scene_.get();
+    editorTabFor_ = editor ? scene_.get() : nullptr;
+    if (ImGui::BeginTabBar("tabs")) {
+        if (ImGui::BeginTabItem("World")) {
+            if (ImGui::Button(paused ? "Run" : "Pause")) paused = !paused;
+            ImGui::SameLine();
+            if (ImGui::Button("Step") && paused) Step();
+            ImGui::SameLine();
+            const bool restart = ImGui::Button("Restart");
+            int iterations = Iterations();
+            if (ImGui::InputInt("iterations", &iterations)) SetIterations(iterations);
+            TPhysics* world = currentWorld.get();
+            float gravity[2] = {world ? world->gravityX : 0, world ? world->gravityY : 0};
+            if (ImGui::DragFloat2("gravity x, y", gravity, 0.005f, -2, 2, "%.3f"))
+                TPhysics::SetGravity(gravity[0], gravity[1]);
+            float friction = world ? world->friction : 0;
+            if (ImGui::SliderFloat("world friction", &friction, 0, 1))
+                TPhysics::SetFriction(friction);
+            bool grid = scene_->gridOn;
+            if (ImGui::Checkbox("grid", &grid)) {
+                scene_->gridOn = grid;
+                TPhysics::UseShiftedGrid(grid ? 1 : 0);
+            }
+            ImGui::SameLine();
+            ImGui::PushItemWidth(90);
+            int cells = scene_->gridSize;
+            if (ImGui::InputInt("cells a side", &cells)) {
+                scene_->gridSize = std::clamp(cells, 1, MAX_GRID);
+                TPhysics::SetGridSize(scene_->gridSize);
+            }
+            ImGui::PopItemWidth();
+            int solver = mode_ == StepMode::Exact ? 0 : 1;
+            if (ImGui::Combo("solver", &solver, "exact\0batched\0"))
+                mode_ = solver == 0 ? StepMode::Exact : StepMode::Batched;
+            if (mode_ == StepMode::Batched) {
+                int threads = threads_;
+                if (ImGui::InputInt("threads (0: cores)", &threads))
+                    threads_ = std::clamp(threads, 0, 64);
+            }
+            if (restart && !Restart()) next = SceneTable()[0];
+            ImGui::Separator();
+            const Figures& f = figures_;
+            ImGui::Text("steps %d   step %.3f ms (mean %.3f)", f.steps, f.lastStepMs, f.stepMs);
+            ImGui::Text("masses %d   constraints %d", f.masses, f.constraints);
+            ImGui::Text("contacts %d: mass %d, zone %d, box %d", f.Contacts(), f.massContacts,
+                        f.zoneContacts, f.boxContacts);
+            ImGui::Text("events %d", f.events);
+            ImGui::EndTabItem();
         }
-        ImGui::SameLine();
-        ImGui::PushItemWidth(90);
-        int cells = scene_->gridSize;
-        if (ImGui::InputInt("cells a side", &cells)) {
-            scene_->gridSize = std::clamp(cells, 1, MAX_GRID);
-            TPhysics::SetGridSize(scene_->gridSize);
+        if (ImGui::BeginTabItem("Views")) {
+            ImGui::Checkbox("masses", &views.masses);
+            ImGui::Checkbox("constraints", &views.constraints);
+            ImGui::Checkbox("grid cells", &views.grid);
+            ImGui::Checkbox("quadtrees", &views.quadtrees);
+            if (ImGui::Checkbox("events", &views.events)) marks_.clear();
+            ImGui::Checkbox("overlay", &views.overlay);
+            ImGui::Checkbox("keys (F1)", &views.help);
+            ImGui::EndTabItem();
         }
-        ImGui::PopItemWidth();
-        int solver = mode_ == StepMode::Exact ? 0 : 1;
-        if (ImGui::Combo("solver", &solver, "exact\0batched\0"))
-            mode_ = solver == 0 ? StepMode::Exact : StepMode::Batched;
-        if (mode_ == StepMode::Batched) {
-            int threads = threads_;
-            if (ImGui::InputInt("threads (0: cores)", &threads)) threads_ = std::clamp(threads, 0, 64);
+        if (ImGui::BeginTabItem("Files")) {
+            ImGui::TextUnformatted("samples (media/samples):");
+            const std::vector<std::string> samples = SampleFiles();
+            if (samples.empty()) ImGui::TextDisabled("(none found)");
+            for (const std::string& path : samples)
+                if (ImGui::Selectable(BaseName(path).c_str())) LoadFile(path);
+            ImGui::Separator();
+            ImGui::InputText("##path", loadPath_, sizeof loadPath_);
+            ImGui::SameLine();
+            if (ImGui::Button("Load")) LoadFile(loadPath_);
+            if (!fileError_.empty())
+                ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", fileError_.c_str());
+            ImGui::TextDisabled("written files go to %s", DataDir().c_str());
+            ImGui::EndTabItem();
         }
-        if (restart && !Restart()) next = SceneTable()[0];
-    }
-
-    if (Header("Views")) {
-        ImGui::Checkbox("masses", &views.masses);
-        ImGui::SameLine(140);
-        ImGui::Checkbox("constraints", &views.constraints);
-        ImGui::Checkbox("grid cells", &views.grid);
-        ImGui::SameLine(140);
-        ImGui::Checkbox("quadtrees", &views.quadtrees);
-        if (ImGui::Checkbox("events", &views.events)) marks_.clear();
-        ImGui::SameLine(140);
-        ImGui::Checkbox("overlay", &views.overlay);
-        ImGui::Checkbox("keys (F1)", &views.help);
-    }
-
-    if (Header("Figures")) {
-        const Figures& f = figures_;
-        ImGui::Text("steps %d   step %.3f ms (mean %.3f)", f.steps, f.lastStepMs, f.stepMs);
-        ImGui::Text("masses %d   constraints %d", f.masses, f.constraints);
-        ImGui::Text("contacts %d: mass %d, zone %d, box %d", f.Contacts(), f.massContacts,
-                    f.zoneContacts, f.boxContacts);
-        ImGui::Text("events %d", f.events);
-    }
-
-    if (auto* editor = dynamic_cast<EditorScene*>(scene_.get())) {
-        EditorPanel(*editor);
-    } else if (Header("Files")) {
-        const std::vector<std::string> samples = SampleFiles();
-        if (samples.empty()) ImGui::TextDisabled("(no samples in media/samples)");
-        for (const std::string& path : samples)
-            if (ImGui::Selectable(BaseName(path).c_str())) LoadFile(path);
-        ImGui::InputText("##path", loadPath_, sizeof loadPath_);
-        ImGui::SameLine();
-        if (ImGui::Button("Load")) LoadFile(loadPath_);
-        if (!fileError_.empty()) ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", fileError_.c_str());
+        if (editor && ImGui::BeginTabItem("Editor", nullptr,
+                                          entered ? ImGuiTabItemFlags_SetSelected : 0)) {
+            EditorPanel(*editor);
+            ImGui::EndTabItem();
+        }
+        ImGui::EndTabBar();
     }
     if (!scene_->status.empty()) ImGui::TextWrapped("%s", scene_->status.c_str());
     ImGui::PopItemWidth();

@@ -24,8 +24,8 @@ void Say(EditorScene& s, const std::string& line) {
     std::fflush(stdout);
 }
 
-std::string Count(int n, const char* what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+std::string Count(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::unique_ptr<Scene> Create(SceneSettings& settings) {
@@ -162,15 +162,14 @@ void EditorLoad(EditorScene& s, const std::string& path) {
     s.selMass = s.selCon = -1;
     if (zone)
         Say(s, "loaded zone " + path + " (" +
-                   Count(static_cast<int>(e.doc().zone.verts.size() / 2), "vertex") + ")");
+                   Count(static_cast<int>(e.doc().zone.verts.size() / 2), "vertex", "vertices") + ")");
     else
         Say(s, "loaded body " + path + " (" +
-                   Count(static_cast<int>(e.doc().body.masses.size()), "mass") + ")");
+                   Count(static_cast<int>(e.doc().body.masses.size()), "mass", "masses") + ")");
 }
 
 void EditorPanel(EditorScene& s) {
     Editor& e = s.editor;
-    if (!ImGui::CollapsingHeader("Editor", ImGuiTreeNodeFlags_DefaultOpen)) return;
     ImGui::RadioButton("zone", &s.tool, EditorScene::ZONE);
     ImGui::SameLine();
     ImGui::RadioButton("masses", &s.tool, EditorScene::MASSES);
@@ -184,7 +183,7 @@ void EditorPanel(EditorScene& s) {
 
     // Zone: its properties, one undo step per change.
     ZoneDoc z = e.doc().zone;
-    ImGui::Text("zone: %s", Count(static_cast<int>(z.verts.size() / 2), "vertex").c_str());
+    ImGui::Text("zone: %s", Count(static_cast<int>(z.verts.size() / 2), "vertex", "vertices").c_str());
     bool changed = ImGui::Combo("style", &z.style, kStyles);
     changed |= ImGui::SliderFloat("zone friction", &z.friction, 0, 1);
     float colour[3] = {z.color[0] / 255.0f, z.color[1] / 255.0f, z.color[2] / 255.0f};
@@ -203,7 +202,7 @@ void EditorPanel(EditorScene& s) {
         const std::string path = DataPath(s.zoneFile);
         if (e.SaveZone(path, why))
             Say(s, "saved zone " + path + " (" +
-                       Count(static_cast<int>(z.verts.size() / 2), "vertex") + ")");
+                       Count(static_cast<int>(z.verts.size() / 2), "vertex", "vertices") + ")");
         else
             Say(s, "cannot save: " + why);
     }
@@ -214,9 +213,9 @@ void EditorPanel(EditorScene& s) {
     ImGui::Separator();
     // Body: the mass and constraint under edit, from their field tables.
     const BodyDoc& b = e.doc().body;
-    ImGui::Text("body: %s, %s, %s", Count(static_cast<int>(b.masses.size()), "mass").c_str(),
-                Count(static_cast<int>(b.cons.size()), "constraint").c_str(),
-                Count(static_cast<int>(b.rigs.size()), "rig").c_str());
+    ImGui::Text("body: %s, %s, %s", Count(static_cast<int>(b.masses.size()), "mass", "masses").c_str(),
+                Count(static_cast<int>(b.cons.size()), "constraint", "constraints").c_str(),
+                Count(static_cast<int>(b.rigs.size()), "rig", "rigs").c_str());
     const bool massSel = s.selMass >= 0 && s.selMass < static_cast<int>(b.masses.size());
     MassDoc m = massSel ? b.masses[s.selMass] : s.massTemplate;
     ImGui::Text(massSel ? "mass %d" : "new masses", s.selMass);
@@ -273,7 +272,7 @@ void EditorPanel(EditorScene& s) {
         const std::string path = DataPath(s.bodyFile);
         if (e.SaveBody(path, why))
             Say(s, "saved body " + path + " (" +
-                       Count(static_cast<int>(b.masses.size()), "mass") + ")");
+                       Count(static_cast<int>(b.masses.size()), "mass", "masses") + ")");
         else
             Say(s, "cannot save: " + why);
     }

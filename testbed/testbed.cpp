@@ -48,8 +48,9 @@ const char kUsage[] =
     "usage: sprymesh-testbed [--scene NAME] [--load FILE] [--steps N] [--screenshot FILE.png]\n"
     "With no options: a window showing the first scene; number keys choose a scene.\n"
     "  --scene NAME         start with that scene: rings, zones, events, creature, rope,\n"
-    "                       blob, file or rain\n"
+    "                       blob, file, rain or editor\n"
     "  --load FILE          a body file (.smb) or zone file (.smz), shown in the file scene\n"
+    "                       (or, with --scene editor, in the editor)\n"
     "  --steps N            no window: run N steps and print the overlay's figures\n"
     "  --screenshot FILE    run the steps (0 without --steps), draw one frame into a\n"
     "                       window and save it as a PNG file\n"
@@ -103,8 +104,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
             o.screenshot = value;
         }
     }
-    if (!o.load.empty() && !o.scene.empty() && o.scene != kFileScene.name)
-        return Refuse("--load shows its file in the file scene, not in '" + o.scene + "'");
+    if (!o.load.empty() && !o.scene.empty() && o.scene != kFileScene.name &&
+        o.scene != kEditorScene.name)
+        return Refuse("--load shows its file in the file scene or the editor, not in '" +
+                      o.scene + "'");
     return -1;
 }
 

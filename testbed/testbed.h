@@ -123,6 +123,7 @@ private:
     std::string echoed_;     // the settings line last printed
     std::string fileError_;  // why the last file of the panel did not load
     char loadPath_[512] = {};
+    const Scene* editorTabFor_ = nullptr;  // the editor scene whose tab the panel opened
 };
 
 /// The program: parses the command line and runs. Returns the exit code.

@@ -1,7 +1,7 @@
 # The testbed: its scenes headless, its file scene and command line, and a drag with
 # real mouse events in a window under Xvfb.
 if(TARGET sprymesh_testbed)
-  sprymesh_test(testbed_tests unit testbed_test.cpp)
+  sprymesh_test(testbed_tests unit testbed_test.cpp testbed_editor_test.cpp)
   target_link_libraries(testbed_tests PRIVATE sprymesh_testbed)
 
   add_test(NAME testbed_e2e_drag
