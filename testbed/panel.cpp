@@ -106,18 +106,19 @@ void Gui::Begin(FrameInput& scene) {
     const std::string text = InputText();
     if (typing) io.AddInputCharactersUTF8(text.c_str());
 
-    // Over the panel (as laid out last frame), the mouse is the panel's.
-    const bool overPanel = io.WantCaptureMouse ||
-                           ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow) ||
-                           io.MousePos.x >= io.DisplaySize.x - kPanelWidth;
+    // Over the panel the mouse is the panel's, and while a popup of it is open. The
+    // place decides, not last frame's hover: the mouse may have left since.
+    const bool overPanel = io.MousePos.x >= io.DisplaySize.x - kPanelWidth ||
+                           ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     io.MouseWheel = overPanel ? static_cast<float>(wheel) : 0;
     ImGui::NewFrame();
-    const bool panelMouse = overPanel || io.WantCaptureMouse;
+    // A drag that began in the panel (a slider) keeps the mouse there.
+    const bool panelMouse = overPanel || (io.WantCaptureMouse && ImGui::IsAnyItemActive());
     scene.leftHits = panelMouse ? 0 : hits[0];
     scene.rightHits = panelMouse ? 0 : hits[1];
-    scene.leftDown = down[0] && !io.WantCaptureMouse;
-    scene.rightDown = down[1] && !io.WantCaptureMouse;
-    scene.middleDown = down[2] && !io.WantCaptureMouse;
+    scene.leftDown = down[0] && !panelMouse;
+    scene.rightDown = down[1] && !panelMouse;
+    scene.middleDown = down[2] && !panelMouse;
     scene.wheel = overPanel ? 0 : wheel;
     scene.keys = !io.WantTextInput;
 }
