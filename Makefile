@@ -1,12 +1,14 @@
 # The commands of the README: `make run`, `make testbed` and `make test`. Each
 # installs the Debian packages it needs that are missing first (with sudo only when
 # not root): `make run` and `make testbed` only what building and running the game or
-# the testbed takes, `make test` also the test frameworks, the fuzzing compiler and
+# the testbed (with its panel's Dear ImGui) takes, `make test` also the test frameworks, the fuzzing compiler and
 # the virtual display tools.
 
 RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
                 libgl1-mesa-dri
-TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang \
+# The testbed's panel: Dear ImGui (its library, and its OpenGL 2 renderer's source).
+TESTBED_PACKAGES := $(RUN_PACKAGES) libimgui-dev
+TEST_PACKAGES := $(TESTBED_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang \
                  libclang-rt-14-dev xvfb xauth xdotool imagemagick
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
@@ -24,12 +26,15 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps run-deps configure build run testbed test unit fuzz bench clean
+.PHONY: all deps run-deps testbed-deps configure build run testbed test unit fuzz bench clean
 
 all: build
 
 run-deps:
 	$(call install_missing,$(RUN_PACKAGES))
+
+testbed-deps:
+	$(call install_missing,$(TESTBED_PACKAGES))
 
 deps:
 	$(call install_missing,$(TEST_PACKAGES))
@@ -45,7 +50,7 @@ run: configure
 	cmake --build $(RELEASE) -j $(JOBS) --target squidge-orb
 	./$(RELEASE)/game/squidge-orb
 
-testbed: configure
+testbed: testbed-deps configure
 	cmake --build $(RELEASE) -j $(JOBS) --target sprymesh-testbed
 	./$(RELEASE)/testbed/sprymesh-testbed
 

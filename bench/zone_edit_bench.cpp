@@ -41,12 +41,14 @@ BENCHMARK(BM_BuildWorldFill)
     ->DenseRange(6, TQuadTree::MAX_LEVEL + 2, 1)
     ->Unit(benchmark::kMillisecond);
 
-// A filled outline of 16,000 vertices (a wavy circle) added one at a time, then one
-// mass tested against it, which needs the tree over the finished polygon.
+// A filled outline of 2,000 vertices (a wavy circle) added one at a time, then one
+// mass tested against it. Every addition brings the tree up to date, and while the
+// outline grows its bounding box most additions build the tree whole: a polygon
+// known in advance is better given to TZone::Create at once.
 void BM_AddVerticesOneAtATime(benchmark::State& state) {
     Setup();
     const int level = static_cast<int>(state.range(0));
-    constexpr int kVerts = 16000;
+    constexpr int kVerts = 2000;
     TMassPtr m = TMass::Create(1024, 512, 1, 5, 0, 2);
     for (auto _ : state) {
         TZonePtr z = TZone::Create(
