@@ -1,8 +1,8 @@
 # The commands of the README: `make run`, `make testbed` and `make test`. Each
 # installs the Debian packages it needs that are missing first (with sudo only when
 # not root): `make run` and `make testbed` only what building and running the game or
-# the testbed (with its panel's Dear ImGui) takes, `make test` also the test frameworks, the fuzzing compiler and
-# the virtual display tools.
+# the testbed (with its panel's Dear ImGui) takes, `make test` also the test
+# frameworks, the fuzzing compiler and the virtual display tools.
 
 RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
                 libgl1-mesa-dri

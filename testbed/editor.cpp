@@ -16,8 +16,8 @@ bool ZoneDoc::operator==(const ZoneDoc& o) const {
            std::equal(color, color + 3, o.color) && alpha == o.alpha && qtLevel == o.qtLevel;
 }
 bool MassDoc::operator==(const MassDoc& o) const {
-    return x == o.x && y == o.y && mass == o.mass && radius == o.radius &&
-           friction == o.friction && group == o.group;
+    return x == o.x && y == o.y && mass == o.mass && radius == o.radius && friction == o.friction &&
+           group == o.group;
 }
 bool ConDoc::operator==(const ConDoc& o) const {
     return a == o.a && b == o.b && stiffness == o.stiffness && rest == o.rest;
@@ -161,9 +161,9 @@ void Editor::DragMass(int i, float x, float y) {
     doc_.body.masses[i].y = y;
 }
 
-void Editor::SetZone(const ZoneDoc& zone) {
+void Editor::SetZone(const ZoneDoc& zone, bool merge) {
     if (zone == doc_.zone) return;
-    Edit();
+    if (!merge) Edit();
     doc_.zone = zone;
     Follow();
 }
@@ -209,10 +209,10 @@ void Editor::RemoveMass(int i) {
     b.rigs = std::move(rigs);
 }
 
-void Editor::SetMass(int i, const MassDoc& mass) {
+void Editor::SetMass(int i, const MassDoc& mass, bool merge) {
     if (i < 0 || i >= static_cast<int>(doc_.body.masses.size()) || doc_.body.masses[i] == mass)
         return;
-    Edit();
+    if (!merge) Edit();
     doc_.body.masses[i] = mass;
 }
 
@@ -243,9 +243,9 @@ void Editor::RemoveCon(int i) {
     b.rigs = std::move(rigs);
 }
 
-void Editor::SetCon(int i, const ConDoc& con) {
+void Editor::SetCon(int i, const ConDoc& con, bool merge) {
     if (i < 0 || i >= static_cast<int>(doc_.body.cons.size()) || doc_.body.cons[i] == con) return;
-    Edit();
+    if (!merge) Edit();
     doc_.body.cons[i] = con;
 }
 
@@ -330,7 +330,8 @@ int Editor::MassAt(float x, float y, float reach) const {
     const auto& ms = doc_.body.masses;
     for (size_t k = 0; k < ms.size(); ++k) {
         const float d = std::hypot(ms[k].x - x, ms[k].y - y);
-        if (d <= ms[k].radius + reach && (best < 0 || d < bestD)) bestD = d, best = static_cast<int>(k);
+        if (d <= ms[k].radius + reach && (best < 0 || d < bestD))
+            bestD = d, best = static_cast<int>(k);
     }
     return best;
 }

@@ -103,14 +103,16 @@ public:
     void StartDrag();
     void DragZoneVertex(int i, float x, float y);
     void DragMass(int i, float x, float y);
-    void SetZone(const ZoneDoc& zone);  // style, friction, colour, alpha, level
+    /// Style, friction, colour, alpha, level. merge: part of the last step (a
+    /// slider still held), not a step of its own; likewise SetMass and SetCon.
+    void SetZone(const ZoneDoc& zone, bool merge = false);
     void ClearZone();
     int AddMass(const MassDoc& mass);
     void RemoveMass(int i);  // and its constraints and rigs
-    void SetMass(int i, const MassDoc& mass);
+    void SetMass(int i, const MassDoc& mass, bool merge = false);
     int AddCon(int a, int b);  // -1 for a pair that cannot be linked
     void RemoveCon(int i);     // and its rigs
-    void SetCon(int i, const ConDoc& con);
+    void SetCon(int i, const ConDoc& con, bool merge = false);
     int AddRig(const RigDoc& rig);  // -1 without such a mass, constraint or picture
     void RemoveRig(int i);
     void ClearBody();
@@ -145,8 +147,8 @@ public:
     void DrawBody(int selectedMass, int selectedCon) const;
 
 private:
-    void Edit();     // before an edit: pushes the document for undo
-    void Follow();   // after one: the zone follows the document
+    void Edit();    // before an edit: pushes the document for undo
+    void Follow();  // after one: the zone follows the document
     EditDoc doc_;
     History history_;
     sm::TZonePtr zone_;

@@ -151,8 +151,8 @@ void Testbed::DrawPanel() {
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, h));
     ImGui::SetNextWindowBgAlpha(1);  // nothing of the overlay shows through
     ImGui::Begin("SpryMesh testbed", nullptr,
-                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoSavedSettings);
     ImGui::PushItemWidth(150);
 
     const SceneDef* next = nullptr;
@@ -243,8 +243,8 @@ void Testbed::DrawPanel() {
             ImGui::TextDisabled("written files go to %s", DataDir().c_str());
             ImGui::EndTabItem();
         }
-        if (editor && ImGui::BeginTabItem("Editor", nullptr,
-                                          entered ? ImGuiTabItemFlags_SetSelected : 0)) {
+        if (editor &&
+            ImGui::BeginTabItem("Editor", nullptr, entered ? ImGuiTabItemFlags_SetSelected : 0)) {
             EditorPanel(*editor);
             ImGui::EndTabItem();
         }

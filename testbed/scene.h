@@ -14,11 +14,11 @@ namespace testbed {
 /// What a scene is built from; kept across restarts, so that a key can change it
 /// and restart the scene.
 struct SceneSettings {
-    int rings = 100;                                // soft rings: 10, 100 or 1000
-    bool rainOnTerrain = false;                     // zone rain: the terrain, else the course
-    std::string loadPath;                           // the file scene's .smb or .smz file
+    int rings = 100;                        // soft rings: 10, 100 or 1000
+    bool rainOnTerrain = false;             // zone rain: the terrain, else the course
+    std::string loadPath;                   // the file scene's .smb or .smz file
     std::string savePath = "creature.smb";  // where the creature scene saves (data folder)
-    std::string error;                              // why create gave no scene
+    std::string error;                      // why create gave no scene
 };
 
 /// A running scene: what it keeps between steps. The world itself is the library's

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "files.h"
-
 #include "scene.h"
 
 namespace testbed {

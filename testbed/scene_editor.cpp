@@ -50,9 +50,6 @@ void Draw(Scene& scene) {
         const float r = 4 / std::max(0.05f, TPhysics::ScreenX(1, 0) - TPhysics::ScreenX(0, 0));
         TPhysics::DrawRect(v[k] - r, v[k + 1] - r, 2 * r, 2 * r);
     }
-    if (v.size() == 2) {  // a lone vertex: not a zone yet
-        GfxSetColor(250, 140, 60);
-    }
     if (!s.editor.running()) s.editor.DrawBody(s.selMass, s.selCon);
 }
 
@@ -162,7 +159,8 @@ void EditorLoad(EditorScene& s, const std::string& path) {
     s.selMass = s.selCon = -1;
     if (zone)
         Say(s, "loaded zone " + path + " (" +
-                   Count(static_cast<int>(e.doc().zone.verts.size() / 2), "vertex", "vertices") + ")");
+                   Count(static_cast<int>(e.doc().zone.verts.size() / 2), "vertex", "vertices") +
+                   ")");
     else
         Say(s, "loaded body " + path + " (" +
                    Count(static_cast<int>(e.doc().body.masses.size()), "mass", "masses") + ")");
@@ -183,7 +181,8 @@ void EditorPanel(EditorScene& s) {
 
     // Zone: its properties, one undo step per change.
     ZoneDoc z = e.doc().zone;
-    ImGui::Text("zone: %s", Count(static_cast<int>(z.verts.size() / 2), "vertex", "vertices").c_str());
+    ImGui::Text("zone: %s",
+                Count(static_cast<int>(z.verts.size() / 2), "vertex", "vertices").c_str());
     bool changed = ImGui::Combo("style", &z.style, kStyles);
     changed |= ImGui::SliderFloat("zone friction", &z.friction, 0, 1);
     float colour[3] = {z.color[0] / 255.0f, z.color[1] / 255.0f, z.color[2] / 255.0f};
@@ -193,8 +192,9 @@ void EditorPanel(EditorScene& s) {
     }
     changed |= ImGui::SliderFloat("alpha", &z.alpha, 0, 1);
     changed |= ImGui::SliderInt("quadtree level", &z.qtLevel, 1, TQuadTree::MAX_LEVEL);
-    if (changed && !ImGui::IsMouseDragging(0)) e.SetZone(z);
-    if (changed && ImGui::IsMouseDragging(0)) e.SetZone(z);  // each value a step
+    // A slider held over several frames is one step of undo.
+    bool merge = s.held && ImGui::IsAnyItemActive();
+    if (changed) e.SetZone(z, merge);
     ImGui::InputText("##zonefile", s.zoneFile, sizeof s.zoneFile);
     ImGui::SameLine();
     if (ImGui::Button("Save zone")) {
@@ -213,7 +213,8 @@ void EditorPanel(EditorScene& s) {
     ImGui::Separator();
     // Body: the mass and constraint under edit, from their field tables.
     const BodyDoc& b = e.doc().body;
-    ImGui::Text("body: %s, %s, %s", Count(static_cast<int>(b.masses.size()), "mass", "masses").c_str(),
+    ImGui::Text("body: %s, %s, %s",
+                Count(static_cast<int>(b.masses.size()), "mass", "masses").c_str(),
                 Count(static_cast<int>(b.cons.size()), "constraint", "constraints").c_str(),
                 Count(static_cast<int>(b.rigs.size()), "rig", "rigs").c_str());
     const bool massSel = s.selMass >= 0 && s.selMass < static_cast<int>(b.masses.size());
@@ -223,9 +224,10 @@ void EditorPanel(EditorScene& s) {
     for (const Field<MassDoc>& f : MassFields())
         massChanged |= ImGui::SliderFloat(f.label, &(m.*f.member), f.min, f.max);
     massChanged |= ImGui::InputInt("group (-1: own)", &m.group);
+    changed |= massChanged;
     if (massChanged) {
         if (massSel)
-            e.SetMass(s.selMass, m);
+            e.SetMass(s.selMass, m, merge);
         else
             s.massTemplate = m;
     }
@@ -236,7 +238,8 @@ void EditorPanel(EditorScene& s) {
         bool conChanged = false;
         for (const Field<ConDoc>& f : ConFields())
             conChanged |= ImGui::SliderFloat(f.label, &(c.*f.member), f.min, f.max);
-        if (conChanged) e.SetCon(s.selCon, c);
+        if (conChanged) e.SetCon(s.selCon, c, merge);
+        changed |= conChanged;
         // A rig on the selected mass, turned by this constraint.
         ImGui::Combo("picture", &s.rigTemplate.picture, "face\0hat\0");
         ImGui::SliderFloat("rig angle", &s.rigTemplate.angle, -180, 180);
@@ -277,6 +280,7 @@ void EditorPanel(EditorScene& s) {
             Say(s, "cannot save: " + why);
     }
     if (ImGui::Button("Load body")) EditorLoad(s, DataPath(s.bodyFile));
+    s.held = ImGui::IsAnyItemActive() && (s.held || changed);
     const std::vector<std::string> samples = SampleFiles();
     if (!samples.empty() && ImGui::TreeNode("Samples")) {
         for (const std::string& path : samples)

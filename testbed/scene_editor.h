@@ -17,6 +17,7 @@ struct EditorScene : Scene {
     int dragVertex = -1, dragMass = -1;
     int selMass = -1, selCon = -1;
     int linkFrom = -1;  // the first mass of a constraint being made
+    bool held = false;  // a slider of the panel changed a value and is still held
     char zoneFile[256] = "zone.smz";
     char bodyFile[256] = "body.smb";
 };

@@ -9,8 +9,8 @@ using namespace sm;
 
 const std::vector<const SceneDef*>& SceneTable() {
     static const std::vector<const SceneDef*> table = {
-        &kRingsScene, &kZonesScene, &kEventsScene, &kCreatureScene,
-        &kRopeScene,  &kBlobScene,  &kFileScene,   &kRainScene, &kEditorScene,
+        &kRingsScene, &kZonesScene, &kEventsScene, &kCreatureScene, &kRopeScene,
+        &kBlobScene,  &kFileScene,  &kRainScene,   &kEditorScene,
     };
     return table;
 }

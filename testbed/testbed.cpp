@@ -106,8 +106,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
     if (!o.load.empty() && !o.scene.empty() && o.scene != kFileScene.name &&
         o.scene != kEditorScene.name)
-        return Refuse("--load shows its file in the file scene or the editor, not in '" +
-                      o.scene + "'");
+        return Refuse("--load shows its file in the file scene or the editor, not in '" + o.scene +
+                      "'");
     return -1;
 }
 

@@ -1,8 +1,6 @@
 // The testbed's editor headless: every kind of edit undone and redone in turn, with
 // the live zone and its quadtree following the document; and the reason a failed
 // load gives for each kind of bad file.
-#include "editor.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "editor.h"
 #include "files.h"
 #include "scene_editor.h"
 
 namespace {
 
 using namespace sm;
-using testbed::Editor;
 using testbed::EditDoc;
+using testbed::Editor;
 
 struct TempDir {
     std::string path;
@@ -105,6 +104,15 @@ TEST_F(EditorTest, EveryEditUndoesAndRedoes) {
          },
          true},
         {"same zone again", [](Editor& e) { e.SetZone(e.doc().zone); }, false},
+        {"a slider held: friction through three values in one step",
+         [](Editor& e) {
+             testbed::ZoneDoc z = e.doc().zone;
+             for (int k = 0; k < 3; ++k) {
+                 z.friction = 0.1f * static_cast<float>(k + 1);
+                 e.SetZone(z, k > 0);
+             }
+         },
+         true},
         {"save the zone (no edit)",
          [&](Editor& e) {
              std::string why;
@@ -118,9 +126,21 @@ TEST_F(EditorTest, EveryEditUndoesAndRedoes) {
              EXPECT_TRUE(e.LoadZone(zonePath, why)) << why;
          },
          true},
-        {"mass a", [](Editor& e) { e.AddMass({200, 100}); }, true},
-        {"mass b", [](Editor& e) { e.AddMass({260, 100}); }, true},
-        {"mass c", [](Editor& e) { e.AddMass({230, 150}); }, true},
+        {"mass a",
+         [](Editor& e) {
+             e.AddMass({200, 100});
+         },
+         true},
+        {"mass b",
+         [](Editor& e) {
+             e.AddMass({260, 100});
+         },
+         true},
+        {"mass c",
+         [](Editor& e) {
+             e.AddMass({230, 150});
+         },
+         true},
         {"link a-b", [](Editor& e) { e.AddCon(0, 1); }, true},
         {"link b-a: already linked", [](Editor& e) { e.AddCon(1, 0); }, false},
         {"link b-c", [](Editor& e) { e.AddCon(1, 2); }, true},
@@ -145,8 +165,16 @@ TEST_F(EditorTest, EveryEditUndoesAndRedoes) {
              e.DragMass(0, 180, 90);
          },
          true},
-        {"rig", [](Editor& e) { e.AddRig({1, 0, 0, 90, 2}); }, true},
-        {"rig without such a constraint", [](Editor& e) { e.AddRig({0, 0, 7, 0, 1}); }, false},
+        {"rig",
+         [](Editor& e) {
+             e.AddRig({1, 0, 0, 90, 2});
+         },
+         true},
+        {"rig without such a constraint",
+         [](Editor& e) {
+             e.AddRig({0, 0, 7, 0, 1});
+         },
+         false},
         {"save and load the body",
          [&](Editor& e) {
              std::string why;
@@ -230,7 +258,8 @@ TEST_F(EditorTest, LoadFailuresSayWhy) {
     std::ifstream in(body, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ifstream zin(zone, std::ios::binary);
-    const std::string zbytes((std::istreambuf_iterator<char>(zin)), std::istreambuf_iterator<char>());
+    const std::string zbytes((std::istreambuf_iterator<char>(zin)),
+                             std::istreambuf_iterator<char>());
     const struct {
         const char* what;
         std::string path;
@@ -246,7 +275,8 @@ TEST_F(EditorTest, LoadFailuresSayWhy) {
         {"a body file as a zone", body, true, "not a zone file"},
         {"a body cut short", write("cut.smb", bytes.substr(0, bytes.size() / 2)), false,
          "body file"},
-        {"a zone cut short", write("cut.smz", zbytes.substr(0, zbytes.size() - 9)), true, "cut short"},
+        {"a zone cut short", write("cut.smz", zbytes.substr(0, zbytes.size() - 9)), true,
+         "cut short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -271,14 +271,12 @@ TEST_F(QuadTreeLevel, EveryVertexEditLeavesTheTreeAFreshBuildGives) {
         std::function<void(TZone&)> op;
         bool sharesNodes;  // the update keeps subtrees of the tree before
     } edits[] = {
-        {"nudge a vertex", [](TZone& z) { z.VertPosition(5, z.VertGetX(5) + 3, z.VertGetY(5) - 2); },
-         true},
-        {"pull a vertex across the middle",
-         [](TZone& z) { z.VertPosition(20, 190, 160); }, true},
+        {"nudge a vertex",
+         [](TZone& z) { z.VertPosition(5, z.VertGetX(5) + 3, z.VertGetY(5) - 2); }, true},
+        {"pull a vertex across the middle", [](TZone& z) { z.VertPosition(20, 190, 160); }, true},
         {"insert between two", [](TZone& z) { z.VertInsert(33, 160, 60); }, true},
         {"remove one", [](TZone& z) { z.VertRemove(40); }, true},
-        {"put it back", [](TZone& z) { z.VertPosition(40, z.VertGetX(39), z.VertGetY(39)); },
-         true},
+        {"put it back", [](TZone& z) { z.VertPosition(40, z.VertGetX(39), z.VertGetY(39)); }, true},
         {"move the first vertex", [](TZone& z) { z.VertPosition(0, 250, 150); }, true},
         {"move the last vertex", [](TZone& z) { z.VertPosition(z.VertCount() - 1, 280, 120); },
          true},

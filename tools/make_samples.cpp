@@ -85,8 +85,8 @@ bool Rope() {
     Editor e;
     const int n = 12;
     for (int k = 0; k < n; ++k)
-        e.AddMass({300 + 22.0f * k, 120, k == n - 1 ? 6.0f : 0.5f, k == n - 1 ? 16.0f : 5.0f,
-                   0.5f, -1});
+        e.AddMass(
+            {300 + 22.0f * k, 120, k == n - 1 ? 6.0f : 0.5f, k == n - 1 ? 16.0f : 5.0f, 0.5f, -1});
     for (int k = 1; k < n; ++k) e.AddCon(k - 1, k);
     return Save(e, "rope.smb");
 }

@@ -171,7 +171,9 @@ public:
             SDL_PumpEvents(), SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
-    bool WantsGeometry() const override { return true; }
+    bool WantsGeometry() const override {
+        return true;
+    }
 
     void Clear(int r, int g, int b) override {
         if (!window_) return;
