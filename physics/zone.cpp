@@ -83,6 +83,8 @@ TZonePtr TZone::Copy() {
     c->colGroup = colGroup;
     c->ColResponse = ColResponse;
     c->quadTree = quadTree;
+    c->builtTree_ = builtTree_;  // the shared tree is updated, never changed, by an edit
+    c->builtStyle_ = builtStyle_;
     c->qtLevel = qtLevel;
     c->image = image;
     c->imgScaleX = imgScaleX;
