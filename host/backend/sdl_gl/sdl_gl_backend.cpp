@@ -157,7 +157,6 @@ public:
             SDL_GL_SwapWindow(window_);
         }
         SDL_ShowCursor(mouseVisible_ ? SDL_ENABLE : SDL_DISABLE);
-        SDL_StartTextInput();  // typed text arrives as text events, besides the keys
         return true;
     }
 
@@ -253,7 +252,7 @@ public:
                     InputFeedWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
                                                                                : e.wheel.y);
                     break;
-                case SDL_TEXTINPUT:
+                case SDL_TEXTINPUT:  // on by default on desktops, besides the keys
                     InputFeedText(e.text.text);
                     break;
                 case SDL_WINDOWEVENT:
