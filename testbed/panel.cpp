@@ -216,6 +216,7 @@ void Testbed::DrawPanel() {
             ImGui::Text("contacts %d: mass %d, zone %d, box %d", f.Contacts(), f.massContacts,
                         f.zoneContacts, f.boxContacts);
             ImGui::Text("events %d", f.events);
+            ImGui::Text("frame: drawing %.2f ms, panel %.2f ms", f.drawMs, f.panelMs);
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Views")) {

@@ -221,6 +221,8 @@ bool Testbed::LoadFile(const std::string& path) {
 }
 
 bool Testbed::Frame() {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
     if (gui_) gui_->Begin(in_);
     if (!gui_) {
         in_.leftHits = InputMouseHit(MOUSE_LEFT);
@@ -232,14 +234,19 @@ bool Testbed::Frame() {
         in_.keys = true;
     }
     if (gui_) DrawPanel();
+    double panelMs = Millis(Clock::now() - t0);
     if (!Keys()) {
         if (gui_) gui_->End();
         return false;
     }
     Mouse();
     if (!paused) Step();
+    const auto t1 = Clock::now();
     Draw();
+    const auto t2 = Clock::now();
     if (gui_) gui_->End();
+    figures_.drawMs = Millis(t2 - t1);
+    figures_.panelMs = panelMs + Millis(Clock::now() - t2);
     EchoSettings();
     return true;
 }

@@ -15,6 +15,9 @@ struct Figures {
     int steps = 0;          // world steps since the scene started
     double stepMs = 0;      // mean time of TPhysics::Update over those steps
     double lastStepMs = 0;  // time of the last one
+    /// The last frame's other parts: the scene and views drawn, the panel laid out
+    /// and drawn (the library reports no phases of its step).
+    double drawMs = 0, panelMs = 0;
     int masses = 0, constraints = 0;
     /// Touching pairs the last step resolved, by kind (each pair's event in the queue).
     int massContacts = 0, zoneContacts = 0, boxContacts = 0;
