@@ -1,12 +1,14 @@
 # The commands of the README: `make run`, `make testbed` and `make test`. Each
 # installs the Debian packages it needs that are missing first (with sudo only when
 # not root): `make run` and `make testbed` only what building and running the game or
-# the testbed takes, `make test` also the test frameworks, the fuzzing compiler and
-# the virtual display tools.
+# the testbed (with its panel's Dear ImGui) takes, `make test` also the test
+# frameworks, the fuzzing compiler and the virtual display tools.
 
 RUN_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libgl-dev \
                 libgl1-mesa-dri
-TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang \
+# The testbed's panel: Dear ImGui (its library, and its OpenGL 2 renderer's source).
+TESTBED_PACKAGES := $(RUN_PACKAGES) libimgui-dev
+TEST_PACKAGES := $(TESTBED_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang \
                  libclang-rt-14-dev xvfb xauth xdotool imagemagick \
                  python3-dev python3-pytest python3-numpy pybind11-dev python3-matplotlib
 DOCS_PACKAGES := cmake make g++ libpng-dev zlib1g-dev doxygen
@@ -26,12 +28,15 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps run-deps configure build run testbed test unit fuzz bench docs clean
+.PHONY: all deps run-deps testbed-deps configure build run testbed test unit fuzz bench docs clean
 
 all: build
 
 run-deps:
 	$(call install_missing,$(RUN_PACKAGES))
+
+testbed-deps:
+	$(call install_missing,$(TESTBED_PACKAGES))
 
 deps:
 	$(call install_missing,$(TEST_PACKAGES))
@@ -47,7 +52,7 @@ run: configure
 	cmake --build $(RELEASE) -j $(JOBS) --target squidge-orb
 	./$(RELEASE)/game/squidge-orb
 
-testbed: configure
+testbed: testbed-deps configure
 	cmake --build $(RELEASE) -j $(JOBS) --target sprymesh-testbed
 	./$(RELEASE)/testbed/sprymesh-testbed
 

@@ -1,7 +1,9 @@
 // Zone upkeep: building a quadtree over a world-sized polygon at each level up to
-// the deepest a tree is built to, and a polygon grown one vertex at a time.
+// the deepest a tree is built to, a polygon grown one vertex at a time, and a vertex
+// dragged about.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -39,12 +41,14 @@ BENCHMARK(BM_BuildWorldFill)
     ->DenseRange(6, TQuadTree::MAX_LEVEL + 2, 1)
     ->Unit(benchmark::kMillisecond);
 
-// A filled outline of 16,000 vertices (a wavy circle) added one at a time, then one
-// mass tested against it, which needs the tree over the finished polygon.
+// A filled outline of 2,000 vertices (a wavy circle) added one at a time, then one
+// mass tested against it. Every addition brings the tree up to date, and while the
+// outline grows its bounding box most additions build the tree whole: a polygon
+// known in advance is better given to TZone::Create at once.
 void BM_AddVerticesOneAtATime(benchmark::State& state) {
     Setup();
     const int level = static_cast<int>(state.range(0));
-    constexpr int kVerts = 16000;
+    constexpr int kVerts = 2000;
     TMassPtr m = TMass::Create(1024, 512, 1, 5, 0, 2);
     for (auto _ : state) {
         TZonePtr z = TZone::Create(
@@ -65,6 +69,47 @@ void BM_AddVerticesOneAtATime(benchmark::State& state) {
     TPhysics::Free();
 }
 BENCHMARK(BM_AddVerticesOneAtATime)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Dragging one vertex of a 1,000-vertex outline at quadtree level 6, as the testbed's
+// editor does: a small move per frame inside the bounding box, the tree brought up
+// to date by each move (a frame at 60 Hz has 16.7 ms). Arg: the style. The counter
+// `rebuild_ms` is one whole CalcQuadTree of the same zone, for comparison.
+void BM_DragVertex(benchmark::State& state) {
+    Setup();
+    const int style = static_cast<int>(state.range(0));
+    constexpr int kVerts = 1000, kLevel = 6;
+    auto poly = std::make_shared<std::vector<float>>();
+    for (int k = 0; k < kVerts; ++k) {
+        const double a = 360.0 * k / kVerts;
+        const double r = 400 + 40 * SinDeg(a * 12);
+        poly->push_back(static_cast<float>(1024 + r * CosDeg(a)));
+        poly->push_back(static_cast<float>(512 + r * SinDeg(a)));
+    }
+    TZonePtr z = TZone::Create(poly, style, 0, 10, kLevel);
+    const int v = kVerts / 8;
+    const float x0 = z->VertGetX(v), y0 = z->VertGetY(v);
+    int frame = 0;
+    for (auto _ : state) {
+        // Round and round a circle of 30 units about the vertex's own place.
+        const double a = 7.0 * frame++;
+        z->VertPosition(v, static_cast<float>(x0 - 30 + 30 * CosDeg(a)),
+                        static_cast<float>(y0 + 30 * SinDeg(a)));
+        benchmark::DoNotOptimize(z->quadTree.get());
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    constexpr int kRebuilds = 5;
+    for (int k = 0; k < kRebuilds; ++k) z->CalcQuadTree(kLevel);
+    state.counters["rebuild_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+        kRebuilds;
+    z->Free();
+    TPhysics::Free();
+}
+BENCHMARK(BM_DragVertex)
+    ->Arg(TZone::LINE)
+    ->Arg(TZone::FILL)
+    ->Arg(TZone::HOLE)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

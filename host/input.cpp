@@ -2,6 +2,7 @@
 // feed raw edges, callers read held state and counted presses.
 #include "input.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "host_internal.h"
@@ -54,6 +55,18 @@ int InputMouseY() {
     return input.mouseY;
 }
 
+int InputMouseWheel() {
+    const int steps = input.wheel;
+    input.wheel = 0;
+    return steps;
+}
+
+std::string InputText() {
+    std::string text;
+    text.swap(input.text);
+    return text;
+}
+
 void InputHideMouse() {
     mouseVisible = false;
     if (GfxBackend* backend = ActiveBackend()) backend->SetMouseVisible(false);
@@ -67,6 +80,8 @@ void InputShowMouse() {
 void InputFlush() {
     for (auto& hits : input.hits) hits = 0;
     for (auto& hits : input.buttonHits) hits = 0;
+    input.wheel = 0;
+    input.text.clear();
 }
 
 // A press counts once however long the key is held: auto-repeat is not a hit.
@@ -86,6 +101,21 @@ void InputFeedMouseMove(int x, int y) {
     if (external) return;
     input.mouseX = x;
     input.mouseY = y;
+}
+
+void InputFeedWheel(int steps) {
+    if (external) return;
+    // Saturating, as the hit counts are.
+    const long sum = static_cast<long>(input.wheel) + steps;
+    input.wheel = static_cast<int>(std::clamp<long>(sum, -1000000, 1000000));
+}
+
+// Text waiting for a reader is kept to a bound: a program that never asks for it
+// does not grow without end.
+void InputFeedText(const std::string& utf8) {
+    if (external) return;
+    constexpr size_t kMaxText = 4096;
+    if (input.text.size() + utf8.size() <= kMaxText) input.text += utf8;
 }
 
 bool InputMouseVisible() {

@@ -1,6 +1,7 @@
 #pragma once
 /// Keyboard and mouse polling. Key numbers are the Windows virtual-key codes.
 #include <cstdint>
+#include <string>
 
 namespace sm {
 
@@ -23,6 +24,11 @@ int InputMouseDown(int button);
 /// Mouse position in window pixels.
 int InputMouseX();
 int InputMouseY();
+/// Steps the mouse wheel turned since it was last asked, away from the user
+/// positive; the count is then cleared.
+int InputMouseWheel();
+/// The text typed since it was last asked (UTF-8), for text fields; then cleared.
+std::string InputText();
 void InputHideMouse();
 void InputShowMouse();
 /// Forgets pending key and mouse hits (GfxOpen and GfxClose do this).
@@ -32,6 +38,8 @@ void InputFlush();
 void InputFeedKey(int key, bool down);
 void InputFeedMouseButton(int button, bool down);
 void InputFeedMouseMove(int x, int y);
+void InputFeedWheel(int steps);
+void InputFeedText(const std::string& utf8);
 
 /// The whole input state, for recording and replaying it.
 struct InputState {
@@ -40,6 +48,8 @@ struct InputState {
     uint8_t buttonDown[INPUT_BUTTONS] = {};
     uint16_t buttonHits[INPUT_BUTTONS] = {};
     int mouseX = 0, mouseY = 0;
+    int wheel = 0;     // wheel steps not yet asked for
+    std::string text;  // text not yet asked for
 };
 InputState InputSave();
 void InputLoad(const InputState& state);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "internal/quadtree_edit.h"
 #include "zone.h"
 
 namespace sm {
@@ -70,6 +71,64 @@ TQuadTreePtr Build(const std::vector<float>& poly, int style, float x, float y, 
         const float qy[4] = {y, y, y + hh, y + hh};
         for (int q = 0; q < 4; ++q)
             if (auto child = Build(poly, style, qx[q], qy[q], hw, hh, level))
+                node->childList.push_back(std::move(child));
+        bool allLeaves = node->childList.size() == 4;
+        for (const auto& c : node->childList) allLeaves = allLeaves && c->childList.empty();
+        if (allLeaves) node->childList.clear();
+    }
+    return node;
+}
+
+// Whether a cell lies clear of the changed box. Touching counts as not clear: a
+// cell corner on the box's edge can change its winding answer.
+bool ClearOf(const QuadTreeChange& c, float x, float y, float w, float h) {
+    return x > c.maxX || x + w < c.minX || y > c.maxY || y + h < c.minY;
+}
+
+TQuadTreePtr Leaf(float x, float y, float w, float h) {
+    auto node = std::make_shared<TQuadTree>();
+    node->posX = x;
+    node->posY = y;
+    node->sizeX = w;
+    node->sizeY = h;
+    return node;
+}
+
+// Build's twin for an edited polygon. `old` is the old tree's node for this cell
+// when `known`; a cell clear of the change needs what it needed before, and so does
+// all of its subtree. The steps and their float results are Build's own, so the
+// tree comes out as Build would make it.
+TQuadTreePtr Update(const TQuadTreePtr& old, bool known, const std::vector<float>& poly, int style,
+                    float x, float y, float w, float h, int level, const QuadTreeChange& change) {
+    if (ClearOf(change, x, y, w, h)) return known ? old : Build(poly, style, x, y, w, h, level);
+    if (!CellNeeded(poly, style, x, y, w, h)) return nullptr;
+    auto node = Leaf(x, y, w, h);
+    const float hw = w / 2, hh = h / 2;
+    if (level > 1) {
+        --level;
+        const float qx[4] = {x, x + hw, x, x + hw};
+        const float qy[4] = {y, y, y + hh, y + hh};
+        TQuadTreePtr olds[4];
+        bool childrenKnown = known && old;
+        if (childrenKnown && !old->childList.empty()) {
+            for (const TQuadTreePtr& c : old->childList)
+                for (int q = 0; q < 4; ++q)
+                    if (c->posX == qx[q] && c->posY == qy[q]) olds[q] = c;
+        } else if (childrenKnown) {
+            // A leaf above the last level: its four quarters were leaves and merged,
+            // or none of them was needed. A quarter clear of the change still
+            // answers as it did, so one of those tells which; with none clear, the
+            // quarters' own clear parts are built afresh.
+            int probe = 0;
+            while (probe < 4 && !ClearOf(change, qx[probe], qy[probe], hw, hh)) ++probe;
+            if (probe == 4)
+                childrenKnown = false;
+            else if (CellNeeded(poly, style, qx[probe], qy[probe], hw, hh))
+                for (int q = 0; q < 4; ++q) olds[q] = Leaf(qx[q], qy[q], hw, hh);
+        }
+        for (int q = 0; q < 4; ++q)
+            if (auto child = Update(olds[q], childrenKnown, poly, style, qx[q], qy[q], hw, hh,
+                                    level, change))
                 node->childList.push_back(std::move(child));
         bool allLeaves = node->childList.size() == 4;
         for (const auto& c : node->childList) allLeaves = allLeaves && c->childList.empty();
@@ -150,6 +209,13 @@ bool PointInPolygon(const std::vector<float>& poly, float px, float py, float ox
 TQuadTreePtr TQuadTree::Create(const std::vector<float>& poly, int style, float x, float y, float w,
                                float h, int level) {
     return Build(poly, style, x, y, w, h, std::min(level, MAX_LEVEL));
+}
+
+TQuadTreePtr QuadTreeAfterEdit(const TQuadTreePtr& old, const std::vector<float>& poly, int style,
+                               float x, float y, float w, float h, int level,
+                               const QuadTreeChange& change) {
+    return Update(old, true, poly, style, x, y, w, h, std::min(level, TQuadTree::MAX_LEVEL),
+                  change);
 }
 
 TQuadTreePtr TQuadTree::Read(LEStream& stream) {

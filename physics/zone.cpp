@@ -6,6 +6,7 @@
 
 #include "internal/slot_table_impl.h"
 #include "quadtree.h"
+#include "internal/quadtree_edit.h"
 
 namespace sm {
 
@@ -56,7 +57,6 @@ int TZone::ApplyToActive(const std::function<int(const TZonePtr&)>& fn) {
 }
 
 TZonePtr TZone::Copy() {
-    QuadTree();  // the copy shares the tree, built over the polygon it copies
     auto c = std::make_shared<TZone>();
     c->name = name;
     c->origArea = std::make_shared<std::vector<float>>(*origArea);
@@ -72,6 +72,8 @@ TZonePtr TZone::Copy() {
     c->colGroup = colGroup;
     c->ColResponse = ColResponse;
     c->quadTree = quadTree;
+    c->builtTree_ = builtTree_;  // the shared tree is updated, never changed, by an edit
+    c->builtStyle_ = builtStyle_;
     c->qtLevel = qtLevel;
     c->image = image;
     c->imgScaleX = imgScaleX;
@@ -117,8 +119,7 @@ float TZone::GetFriction() {
 }
 
 int TZone::SetStyle(int s) {
-    QuadTree();  // the tree keeps the cells built for the previous style
-    style = s;
+    style = s;  // the tree keeps the cells built for the previous style
     return 0;
 }
 int TZone::GetStyle() {
@@ -223,7 +224,9 @@ int TZone::VertInsert(int i, float x, float y) {
     TransformVertex(*this, x, y, tx, ty);
     o.insert(o.begin() + static_cast<long>(std::min(at, o.size())), {x, y});
     a.insert(a.begin() + static_cast<long>(std::min(at, a.size())), {tx, ty});
-    TreeBehind();
+    QuadTreeChange change{tx, ty, tx, ty};
+    AddNeighbours(change, i);
+    TreeAfterEdit(change);
     return 0;
 }
 int TZone::VertAddLast(float x, float y) {
@@ -241,9 +244,11 @@ int TZone::VertRemove(int i) {
     a.resize(o.size());
     const size_t at = 2 * static_cast<size_t>(i);
     const size_t end = std::min(at + 2, o.size());
+    QuadTreeChange change{a[at], a[at + 1], a[at], a[at + 1]};
+    AddNeighbours(change, i);
     o.erase(o.begin() + static_cast<long>(at), o.begin() + static_cast<long>(end));
     a.erase(a.begin() + static_cast<long>(at), a.begin() + static_cast<long>(end));
-    TreeBehind();
+    TreeAfterEdit(change);
     return 0;
 }
 int TZone::VertRemoveLast() {
@@ -257,10 +262,14 @@ int TZone::VertRemoveFirst() {
 
 int TZone::VertPosition(int i, float x, float y) {
     if (!ValidVertex(*this, i)) return 0;
+    std::vector<float>& a = *area;
+    QuadTreeChange change{a[2 * i], a[2 * i + 1], a[2 * i], a[2 * i + 1]};
     (*origArea)[2 * i] = x;
     (*origArea)[2 * i + 1] = y;
-    TransformVertex(*this, x, y, (*area)[2 * i], (*area)[2 * i + 1]);
-    TreeBehind();
+    TransformVertex(*this, x, y, a[2 * i], a[2 * i + 1]);
+    Grow(change, a[2 * i], a[2 * i + 1]);
+    AddNeighbours(change, i);
+    TreeAfterEdit(change);
     return 0;
 }
 
@@ -279,15 +288,11 @@ float TZone::VertGetY(int i) {
     return ValidVertex(*this, i) ? (*origArea)[2 * i + 1] : 0.0f;
 }
 
-int TZone::CalcQuadTree(int level) {
-    // Built no deeper than the tree allows, and GetQTLevel says so.
-    qtLevel = std::min(level, TQuadTree::MAX_LEVEL);
-    qtBehind_ = false;
+// The root cell: the bounding box of area grown by 1 on every side. False for an
+// area of no vertex.
+bool TZone::RootCell(float& x, float& y, float& w, float& h) const {
     const std::vector<float>& a = *area;
-    if (a.size() < 2) {
-        quadTree.reset();
-        return 0;
-    }
+    if (a.size() < 2) return false;
     float minX = a[0], maxX = a[0], minY = a[1], maxY = a[1];
     for (size_t k = 2; k + 1 < a.size(); k += 2) {
         minX = std::min(minX, a[k]);
@@ -295,12 +300,74 @@ int TZone::CalcQuadTree(int level) {
         minY = std::min(minY, a[k + 1]);
         maxY = std::max(maxY, a[k + 1]);
     }
-    quadTree = TQuadTree::Create(a, style, minX - 1, minY - 1, (maxX - minX) + 2, (maxY - minY) + 2,
-                                 level);
+    x = minX - 1;
+    y = minY - 1;
+    w = (maxX - minX) + 2;
+    h = (maxY - minY) + 2;
+    return true;
+}
+
+int TZone::CalcQuadTree(int level) {
+    // Built no deeper than the tree allows, and GetQTLevel says so.
+    qtLevel = std::min(level, TQuadTree::MAX_LEVEL);
+    float x, y, w, h;
+    if (!RootCell(x, y, w, h)) {
+        quadTree.reset();
+    } else {
+        quadTree = TQuadTree::Create(*area, style, x, y, w, h, level);
+    }
+    builtTree_ = quadTree.get();
+    builtStyle_ = style;
     return 0;
 }
+
+void TZone::Grow(QuadTreeChange& change, float x, float y) {
+    change.minX = std::min(change.minX, x);
+    change.maxX = std::max(change.maxX, x);
+    change.minY = std::min(change.minY, y);
+    change.maxY = std::max(change.maxY, y);
+}
+
+// The edges that changed end at vertex i's neighbours: the vertices before and
+// after index i (around the loop, except for a LINE).
+void TZone::AddNeighbours(QuadTreeChange& change, int i) const {
+    const std::vector<float>& a = *area;
+    const int n = static_cast<int>(a.size() / 2);
+    if (n == 0) return;
+    const bool closed = style != LINE;
+    for (int k : {i - 1, i, i + 1}) {
+        if (k < 0 || k >= n) {
+            if (!closed) continue;
+            k = (k % n + n) % n;
+        }
+        Grow(change, a[2 * k], a[2 * k + 1]);
+    }
+}
+
+// After a vertex edit: the tree over the edited polygon, as CalcQuadTree(qtLevel)
+// builds it. While the tree is the one last built here, for the current style and
+// the same root cell, only the cells the change reaches are tested again; a
+// polygon whose bounding box moved is built whole.
+void TZone::TreeAfterEdit(QuadTreeChange change) {
+    float x, y, w, h;
+    const TQuadTree* root = quadTree.get();
+    if (!root || root != builtTree_ || builtStyle_ != style || !RootCell(x, y, w, h) ||
+        root->posX != x || root->posY != y || root->sizeX != w || root->sizeY != h) {
+        CalcQuadTree(qtLevel);
+        return;
+    }
+    // A margin against rounding in the segment tests near the box's edge.
+    const float reach = std::max({std::fabs(x), std::fabs(y), std::fabs(x + w), std::fabs(y + h)});
+    const float margin = 1e-3f + 1e-4f * reach;
+    change.minX -= margin;
+    change.minY -= margin;
+    change.maxX += margin;
+    change.maxY += margin;
+    quadTree = QuadTreeAfterEdit(quadTree, *area, style, x, y, w, h, qtLevel, change);
+    builtTree_ = quadTree.get();
+}
+
 int TZone::GetQTLevel() {
-    QuadTree();
     return qtLevel;
 }
 
@@ -371,7 +438,7 @@ int TZone::Draw() {
 }
 
 int TZone::DrawQuadTree(int filled) {
-    if (const TQuadTreePtr& tree = QuadTree()) tree->Draw(offsetX, offsetY, filled);
+    if (quadTree) quadTree->Draw(offsetX, offsetY, filled);
     return 0;
 }
 
@@ -381,8 +448,8 @@ int TZone::OverrideCollision(ZoneResponse fn) {
 }
 
 int TZone::UpdateArea() {
-    QuadTree();  // a tree left behind by an edit is built over the polygon of that edit
     TransformAll();
+    builtTree_ = nullptr;  // the tree stays, but over the polygon before
     return 0;
 }
 

@@ -9,6 +9,8 @@
 
 namespace sm {
 
+struct QuadTreeChange;
+
 /// The collision response: (zone, mass, nx, ny, depth); the result is ignored.
 using ZoneResponse = std::function<int(TZone& zone, TMass& mass, float nx, float ny, float depth)>;
 
@@ -27,8 +29,8 @@ public:
     // Colour factors, alpha (stored as given) and blend mode: Appearance.
     int colGroup = -1;
     ZoneResponse ColResponse;  // empty = TZone::ColDefault
-    /// The tree as last built: vertex edits leave it behind until QuadTree() next
-    /// reads it (rotating and scaling rebuild it at once). Read it through QuadTree().
+    /// The tree over area: every vertex edit, rotation and scaling brings it up to
+    /// date at once (SetStyle alone leaves it as built).
     TQuadTreePtr quadTree;
     int qtLevel = 0;
     Image image;
@@ -97,12 +99,8 @@ public:
     virtual float VertGetY(int i);
     /// Rebuilds the tree over area with level min(level, TQuadTree::MAX_LEVEL).
     virtual int CalcQuadTree(int level);
-    /// The quadtree over the current polygon, rebuilt at qtLevel first when an edit
-    /// has left it behind. Collision, drawing the tree and saving read it here.
-    const TQuadTreePtr& QuadTree() {
-        if (qtBehind_) CalcQuadTree(qtLevel);
-        return quadTree;
-    }
+    /// The quadtree over the current polygon (the quadTree field).
+    const TQuadTreePtr& QuadTree() const { return quadTree; }
     /// The level the tree was built with (never above TQuadTree::MAX_LEVEL).
     virtual int GetQTLevel();
     /// A copy of the transformed vertices (without the offset).
@@ -122,12 +120,15 @@ public:
     virtual int Collide(TMass& mass);
 
 private:
-    // Edits only mark the tree as behind, so a run of them rebuilds it once, when
-    // it is next read. Until then the polygon and the style stay as the rebuild
-    // would have seen them at the last edit: SetStyle, UpdateArea and Copy bring
-    // the tree up to date before they change or share anything.
-    bool qtBehind_ = false;
-    void TreeBehind() { qtBehind_ = true; }
+    // The tree CalcQuadTree last built and the style it was built for. A vertex edit
+    // updates only the cells it reaches while quadTree is still that tree (not one
+    // loaded or set by a caller, and not left over an area UpdateArea changed).
+    const TQuadTree* builtTree_ = nullptr;
+    int builtStyle_ = 0;
+    bool RootCell(float& x, float& y, float& w, float& h) const;
+    static void Grow(QuadTreeChange& change, float x, float y);
+    void AddNeighbours(QuadTreeChange& change, int i) const;
+    void TreeAfterEdit(QuadTreeChange change);
     void TransformAll();
 };
 

@@ -14,13 +14,13 @@ namespace testbed {
 /// What a scene is built from; kept across restarts, so that a key can change it
 /// and restart the scene.
 struct SceneSettings {
-    int rings = 100;                                // soft rings: 10, 100 or 1000
-    bool ringsFromTop = false;                      // soft rings: dropped, else started low
-    int ringsIterations = 2;                        // soft rings: 2, 4, 8 or 16
-    bool rainOnTerrain = false;                     // zone rain: the terrain, else the course
-    std::string loadPath;                           // the file scene's .smb or .smz file
-    std::string savePath = "testbed-creature.smb";  // where the creature scene saves
-    std::string error;                              // why create gave no scene
+    int rings = 100;                        // soft rings: 10, 100 or 1000
+    bool ringsFromTop = false;              // soft rings: dropped, else started low
+    int ringsIterations = 2;                // soft rings: 2, 4, 8 or 16
+    bool rainOnTerrain = false;             // zone rain: the terrain, else the course
+    std::string loadPath;                   // the file scene's .smb or .smz file
+    std::string savePath = "creature.smb";  // where the creature scene saves (data folder)
+    std::string error;                      // why create gave no scene
 };
 
 /// A running scene: what it keeps between steps. The world itself is the library's
@@ -43,7 +43,17 @@ public:
     bool startBatched = false;
     /// A line the scene shows under the overlay (what its last key did).
     std::string status;
+    /// A point the view keeps centred on while the scene runs (the blob's camera);
+    /// false for a still view.
+    virtual bool Focus(float& x, float& y) const {
+        (void)x, (void)y;
+        return false;
+    }
 };
+
+/// The screen around the scene's view: the panel on the right, the overlay's lines
+/// along the top.
+constexpr int kPanelWidth = 300, kOverlayHeight = 98;
 
 /// A scene as data. create builds a fresh world and returns null (with
 /// settings.error) when it cannot; step runs before every world step (the scene's
@@ -80,7 +90,7 @@ sm::FloatArray Floats(std::vector<float> v);
 /// A new world of width x height with gravity 0.1 down, the view fitted to it.
 void NewWorld(Scene& scene, float width, float height, int iterations);
 /// Centres the scene's view on a box of width x height at the origin and zooms it to
-/// fit the window.
+/// fit the window beside the panel and under the overlay.
 void FitView(Scene& scene, float width, float height);
 /// Puts a lone mass into the simulation the way the library activates masses: a
 /// slack link to itself (which never pulls), assigned to body.
@@ -125,5 +135,6 @@ extern const SceneDef kFileScene;
 extern const SceneDef kRainScene;
 extern const SceneDef kRestScene;
 extern const SceneDef kQueryScene;
+extern const SceneDef kEditorScene;
 
 }  // namespace testbed

@@ -19,6 +19,11 @@ struct Blob : Scene {
     TConstraintPtr spokes[kSeg / 2];
     TConstraintPtr links[kSeg];
     float cx = 0, cy = 0, speed = 0;
+    bool Focus(float& x, float& y) const override {
+        x = cx;
+        y = cy;
+        return true;
+    }
 };
 
 void Build(Blob& s, float x, float y) {
@@ -44,6 +49,9 @@ void Build(Blob& s, float x, float y) {
 std::unique_ptr<Scene> Create(SceneSettings&) {
     auto s = std::make_unique<Blob>();
     NewWorld(*s, 1024, 768, 2);
+    s->viewZoom = 1.5f;  // close up; the view follows the blob
+    s->viewX = kSpawnX;
+    s->viewY = kSpawnY;
     TZone::Create(Floats({0, 640, 200, 620, 380, 680, 560, 600, 700, 520, 820, 560, 1024, 440, 1024,
                           768, 0, 768}),
                   TZone::FILL, 1, 10, 6);

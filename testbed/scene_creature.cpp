@@ -3,6 +3,7 @@
 // move, rotate, spin, freeze, thaw, save and load it.
 #include <cstdio>
 
+#include "files.h"
 #include "scene.h"
 
 namespace testbed {
@@ -67,8 +68,6 @@ TAdvBodyPtr MakeCreature(float cx, float cy) {
 std::unique_ptr<Scene> Create(SceneSettings&) {
     auto s = std::make_unique<Creature>();
     NewWorld(*s, 1024, 768, 3);
-    s->viewY = 560;  // closer, on the floor
-    s->viewZoom = 1.3f;
     s->step =
         TZone::Create(Floats({640, 768, 640, 660, 1024, 660, 1024, 768}), TZone::FILL, 0.8f, 10, 5);
     // Two copies beside the first, one of them turned: the keys act on the first.
@@ -107,8 +106,13 @@ bool Keys(Scene& scene, SceneSettings& settings) {
     if (!s.selected) return false;
     TAdvBody& b = *s.selected;
     if (InputKeyHit(Key('C'))) {
+        // The copy stands beside its original: to the right, or to the left near the
+        // world's right side.
+        float minX, minY, maxX, maxY;
+        TPhysics::GetBounds(minX, minY, maxX, maxY);
+        const float gap = 2.5f * kRadius;
         s.selected = b.Copy(1);
-        s.selected->Translate(0, -3 * kRadius);
+        s.selected->Translate(b.GetX() + gap + kRadius < maxX ? gap : -gap, 0);
         s.status = "copied: " + std::to_string(TAdvBody::CountAll()) + " bodies";
     }
     if (InputKeyHit(KEY_LEFT)) b.Move(-4, 0);
@@ -137,17 +141,25 @@ bool Keys(Scene& scene, SceneSettings& settings) {
         });
         s.selected = next ? next : first;
     }
+    const std::string path = DataPath(settings.savePath);
     if (InputKeyHit(Key('W'))) {
-        const bool ok = b.Save(settings.savePath, 0, 1) == 0;
-        s.status = (ok ? "saved to " : "could not save to ") + settings.savePath;
+        const bool ok = b.Save(path, 0, 1) == 0;
+        s.status = (ok ? "saved to " : "could not save to ") + path;
     }
     if (InputKeyHit(Key('L'))) {
-        if (TAdvBodyPtr loaded = TAdvBody::Load(settings.savePath, 1)) {
+        TAdvBodyPtr loaded;
+        std::string thrown;
+        try {
+            loaded = TAdvBody::Load(path, 1);
+        } catch (const StreamError& e) {
+            thrown = e.what();
+        }
+        if (loaded) {
             loaded->Position(512, 200);
             s.selected = loaded;
-            s.status = "loaded " + settings.savePath;
+            s.status = "loaded " + path;
         } else {
-            s.status = "could not load " + settings.savePath;
+            s.status = "cannot load " + path + ": " + LoadFailure(path, LoadKind::Body, thrown);
         }
     }
     if (InputKeyHit(Key('D')) && TAdvBody::CountAll() > 1) {

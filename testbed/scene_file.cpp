@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 
+#include "files.h"
 #include "scene.h"
 
 namespace testbed {
@@ -25,12 +26,25 @@ bool IsZoneFile(const std::string& path) {
     return ext == ".smz";
 }
 
-TZonePtr LoadZone(const std::string& path) {
+// The loaders, with the reason when they give nothing.
+TZonePtr LoadZone(const std::string& path, std::string& why) {
     try {
-        return TZone::Load(path);
-    } catch (const StreamError&) {
-        return nullptr;  // cut short
+        if (TZonePtr z = TZone::Load(path)) return z;
+        why = LoadFailure(path, LoadKind::Zone);
+    } catch (const StreamError& e) {
+        why = LoadFailure(path, LoadKind::Zone, e.what());
     }
+    return nullptr;
+}
+
+TAdvBodyPtr LoadBody(const std::string& path, std::string& why) {
+    try {
+        if (TAdvBodyPtr b = TAdvBody::Load(path, 1)) return b;
+        why = LoadFailure(path, LoadKind::Body);
+    } catch (const StreamError& e) {
+        why = LoadFailure(path, LoadKind::Body, e.what());
+    }
+    return nullptr;
 }
 
 // A world around the zone's outline with room above it for the rain.
@@ -68,9 +82,10 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
     if (IsZoneFile(path)) {
         // The zone is read first, for the size of the world around it; it leaves the
         // world it was read into and joins the new one.
-        s->zone = LoadZone(path);
+        std::string why;
+        s->zone = LoadZone(path, why);
         if (!s->zone) {
-            settings.error = "cannot load the zone file " + path + ": " + TZone::LastLoadError();
+            settings.error = "cannot load the zone file " + path + ": " + why;
             return nullptr;
         }
         s->zone->DeActivate();
@@ -80,9 +95,10 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
         return s;
     }
     NewWorld(*s, 1024, 768, 3);
-    s->body = TAdvBody::Load(path, 1);
+    std::string why;
+    s->body = LoadBody(path, why);
     if (!s->body) {
-        settings.error = "cannot load the body file " + path + ": " + TAdvBody::LastLoadError();
+        settings.error = "cannot load the body file " + path + ": " + why;
         return nullptr;
     }
     s->body->Position(512, 200);

@@ -11,6 +11,7 @@ const std::vector<const SceneDef*>& SceneTable() {
     static const std::vector<const SceneDef*> table = {
         &kRingsScene, &kZonesScene, &kEventsScene, &kCreatureScene, &kRopeScene,
         &kBlobScene,  &kFileScene,  &kRainScene,   &kRestScene,     &kQueryScene,
+        &kEditorScene,
     };
     return table;
 }
@@ -34,11 +35,11 @@ void NewWorld(Scene& scene, float width, float height, int iterations) {
 
 void FitView(Scene& scene, float width, float height) {
     // Before a window is open the view fits the testbed's usual window.
-    const float w = GfxWidth() > 0 ? static_cast<float>(GfxWidth()) : 1024;
-    const float h = GfxHeight() > 0 ? static_cast<float>(GfxHeight()) : 768;
+    const float w = (GfxWidth() > 0 ? static_cast<float>(GfxWidth()) : 1024) - kPanelWidth;
+    const float h = (GfxHeight() > 0 ? static_cast<float>(GfxHeight()) : 768) - kOverlayHeight;
     scene.viewX = width / 2;
     scene.viewY = height / 2;
-    scene.viewZoom = std::min(w / width, h / height);
+    scene.viewZoom = 0.98f * std::min(w / width, h / height);
 }
 
 void Activate(const TMassPtr& mass, TBody& body) {

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "files.h"
+#include "panel.h"
+#include "scene_editor.h"
 #include "state_hash.h"
 #include "window.h"
 
@@ -30,11 +33,11 @@ constexpr size_t kMaxMarks = 6000;
 
 // The batched step runs on as many threads as the machine has cores (a scene's
 // world starts exact on one thread, so the mode is set before every step).
-void StepWorld(StepMode mode) {
+void StepWorld(StepMode mode, int threads) {
     if (mode == StepMode::Batched) {
-        static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
         TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
-        TPhysics::SetThreads(cores);
+        TPhysics::SetThreads(threads > 0 ? threads : cores);
     } else {
         TPhysics::SetSolver(TPhysics::SOLVER_EXACT);
     }
@@ -45,8 +48,9 @@ const char kUsage[] =
     "usage: sprymesh-testbed [--scene NAME] [--load FILE] [--steps N] [--screenshot FILE.png]\n"
     "With no options: a window showing the first scene; number keys choose a scene.\n"
     "  --scene NAME         start with that scene: rings, zones, events, creature, rope,\n"
-    "                       blob, file, rain or query\n"
+    "                       blob, file, rain, rest, query or editor\n"
     "  --load FILE          a body file (.smb) or zone file (.smz), shown in the file scene\n"
+    "                       (or, with --scene editor, in the editor)\n"
     "  --steps N            no window: run N steps and print the overlay's figures\n"
     "  --screenshot FILE    run the steps (0 without --steps), draw one frame into a\n"
     "                       window and save it as a PNG file\n"
@@ -92,8 +96,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
             o.screenshot = value;
         }
     }
-    if (!o.load.empty() && !o.scene.empty() && o.scene != kFileScene.name)
-        return kCommand.Refuse("--load shows its file in the file scene, not in '" + o.scene + "'");
+    if (!o.load.empty() && !o.scene.empty() && o.scene != kFileScene.name &&
+        o.scene != kEditorScene.name)
+        return kCommand.Refuse("--load shows its file in the file scene or the editor, not in '" + o.scene +
+                      "'");
     return -1;
 }
 
@@ -103,6 +109,11 @@ Testbed::~Testbed() {
     // The scene's objects go while their world is still the current one.
     dragged_.reset();
     scene_.reset();
+    gui_.reset();
+}
+
+void Testbed::StartGui(bool render) {
+    gui_ = std::make_unique<Gui>(render);
 }
 
 bool Testbed::Start(const SceneDef& def) {
@@ -128,13 +139,120 @@ bool Testbed::Start(const SceneDef& def) {
     return true;
 }
 
+// The view's point (viewX_, viewY_) sits at the centre of the scene's part of the
+// window, left of the panel and under the overlay; the library centres its view
+// point in the whole window.
 void Testbed::ApplyView() {
     TPhysics::SetDrawZoom(zoom_);
-    TPhysics::SetDrawCoords(viewX_, viewY_);
+    TPhysics::SetDrawCoords(viewX_ + 0.5f * kPanelWidth / zoom_,
+                            viewY_ - 0.5f * kOverlayHeight / zoom_);
+}
+
+// Zooms by 1.15 a wheel step, keeping the world point under (sx, sy) in its place.
+void Testbed::ZoomAt(int steps, float sx, float sy) {
+    const float wx = TPhysics::SimX(sx, sy), wy = TPhysics::SimY(sx, sy);
+    const float zoom = std::clamp(zoom_ * std::pow(1.15f, static_cast<float>(steps)), 0.02f, 50.0f);
+    viewX_ = wx - (wx - viewX_) * zoom_ / zoom;
+    viewY_ = wy - (wy - viewY_) * zoom_ / zoom;
+    zoom_ = zoom;
+    ApplyView();
+}
+
+void Testbed::SetIterations(int n) {
+    TPhysics::SetIterations(std::clamp(n, 1, 100));
+}
+
+int Testbed::Iterations() const {
+    return currentWorld ? currentWorld->i : 0;
+}
+
+std::string Testbed::SettingsLine() const {
+    char buf[200];
+    const TPhysics* w = currentWorld.get();
+    std::snprintf(buf, sizeof buf,
+                  "iterations %d  gravity %.3g, %.3g  friction %.2f  grid %s (%d)  %s step  "
+                  "zoom %.2f%s",
+                  Iterations(), w ? w->gravityX : 0.0f, w ? w->gravityY : 0.0f,
+                  w ? w->friction : 0.0f, scene_ && scene_->gridOn ? "on" : "off",
+                  scene_ ? scene_->gridSize : 0, mode_ == StepMode::Exact ? "exact" : "batched",
+                  zoom_, paused ? "  PAUSED" : "");
+    return buf;
+}
+
+// The settings line goes to stdout whenever it changes, for scripts that drive the
+// testbed and for a person reading along.
+void Testbed::EchoSettings() {
+    const std::string line = SettingsLine();
+    if (line == echoed_) return;
+    echoed_ = line;
+    std::printf("settings: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+bool Testbed::Switch(const SceneDef& def) {
+    if (Start(def)) return true;
+    std::fprintf(stderr, "sprymesh-testbed: %s\n", Error().c_str());
+    scene_->status = Error();
+    return Start(*SceneTable()[0]);
+}
+
+bool Testbed::LoadFile(const std::string& path) {
+    if (auto* editor = dynamic_cast<EditorScene*>(scene_.get())) {
+        EditorLoad(*editor, path);
+        return true;
+    }
+    settings_.loadPath = path;
+    if (Start(kFileScene)) {
+        fileError_.clear();
+        return true;
+    }
+    fileError_ = Error();
+    std::fprintf(stderr, "sprymesh-testbed: %s\n", fileError_.c_str());
+    settings_.loadPath.clear();
+    Start(kFileScene);
+    return false;
+}
+
+bool Testbed::Frame() {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    if (gui_) gui_->Begin(in_);
+    if (!gui_) {
+        in_.leftHits = InputMouseHit(MOUSE_LEFT);
+        in_.rightHits = InputMouseHit(MOUSE_RIGHT);
+        in_.leftDown = InputMouseDown(MOUSE_LEFT);
+        in_.rightDown = InputMouseDown(MOUSE_RIGHT);
+        in_.middleDown = InputMouseDown(MOUSE_MIDDLE);
+        in_.wheel = InputMouseWheel();
+        in_.keys = true;
+    }
+    if (gui_) DrawPanel();
+    double panelMs = Millis(Clock::now() - t0);
+    if (!Keys()) {
+        if (gui_) gui_->End();
+        return false;
+    }
+    Mouse();
+    if (!paused) Step();
+    const auto t1 = Clock::now();
+    Draw();
+    const auto t2 = Clock::now();
+    if (gui_) gui_->End();
+    figures_.drawMs = Millis(t2 - t1);
+    figures_.panelMs = panelMs + Millis(Clock::now() - t2);
+    EchoSettings();
+    return true;
 }
 
 void Testbed::Step() {
     def_->step(*scene_);
+    float fx, fy;
+    if (scene_->Focus(fx, fy) && !panning_) {
+        // The camera follows, a little behind.
+        viewX_ += 0.1f * (fx - viewX_);
+        viewY_ += 0.1f * (fy - viewY_);
+        ApplyView();
+    }
     if (dragged_ && dragged_->IsActive()) {
         const float tx = TPhysics::MouseX(), ty = TPhysics::MouseY();
         if (dragged_->IsFrozen()) {
@@ -146,7 +264,7 @@ void Testbed::Step() {
         }
     }
     const auto t0 = std::chrono::steady_clock::now();
-    StepWorld(mode_);
+    StepWorld(mode_, threads_);
     const double ms = Millis(std::chrono::steady_clock::now() - t0);
     ++figures_.steps;
     stepMsTotal_ += ms;
@@ -201,17 +319,18 @@ std::string Testbed::FiguresLine() const {
 
 bool Testbed::Keys() {
     if (InputKeyHit(KEY_ESCAPE)) return false;
-    const std::vector<const SceneDef*>& table = SceneTable();
-    for (size_t k = 0; k < table.size() && k < 9; ++k) {
-        if (InputKeyHit(KEY_1 + static_cast<int>(k)) && !Start(*table[k])) {
-            std::fprintf(stderr, "sprymesh-testbed: %s\n", Error().c_str());
-            return Start(*table[0]);
-        }
+    if (!in_.keys) {
+        // The panel's text field has the keys: what they hit is not the scene's.
+        for (int k = 0; k < INPUT_KEYS; ++k) InputKeyHit(k);
+        return true;
     }
+    const std::vector<const SceneDef*>& table = SceneTable();
+    for (size_t k = 0; k < table.size() && k < 9; ++k)
+        if (InputKeyHit(KEY_1 + static_cast<int>(k)) && !Switch(*table[k])) return false;
     if (InputKeyHit(KEY_TAB)) {
         size_t k = 0;
         while (table[k] != def_) ++k;
-        if (!Start(*table[(k + 1) % table.size()])) return Start(*table[0]);
+        if (!Switch(*table[(k + 1) % table.size()])) return false;
     }
     if (InputKeyHit(Key('P'))) paused = !paused;
     if (InputKeyHit(Key('O')) && paused) Step();
@@ -232,8 +351,9 @@ bool Testbed::Keys() {
     }
     if (InputKeyHit(FKey(9)))
         mode_ = mode_ == StepMode::Exact ? StepMode::Batched : StepMode::Exact;
-    if (InputKeyHit(KEY_PAGE_UP)) zoom_ *= 1.25f;
-    if (InputKeyHit(KEY_PAGE_DOWN)) zoom_ /= 1.25f;
+    const float cx = 0.5f * (GfxWidth() - kPanelWidth), cy = 0.5f * (GfxHeight() + kOverlayHeight);
+    if (InputKeyHit(KEY_PAGE_UP)) ZoomAt(1, cx, cy);
+    if (InputKeyHit(KEY_PAGE_DOWN)) ZoomAt(-1, cx, cy);
     if (InputKeyHit(KEY_HOME)) {
         viewX_ = scene_->viewX;
         viewY_ = scene_->viewY;
@@ -249,8 +369,16 @@ bool Testbed::Keys() {
 
 void Testbed::Mouse() {
     const int mx = InputMouseX(), my = InputMouseY();
+    if (in_.wheel != 0) {
+        ZoomAt(in_.wheel, static_cast<float>(mx), static_cast<float>(my));
+        std::printf("zoom: %.2f\n", zoom_);
+        std::fflush(stdout);
+    }
     const float wx = TPhysics::MouseX(), wy = TPhysics::MouseY();
-    if (InputMouseHit(MOUSE_LEFT) && !dragged_) {
+    auto* editor = dynamic_cast<EditorScene*>(scene_.get());
+    if (editor && EditorMouse(*editor, in_, wx, wy, kPickPixels / zoom_)) {
+        // The editor's tools have the left button and the right one.
+    } else if (in_.leftHits && !dragged_) {
         float best = 0;
         TMass::ApplyToActive([&](const TMassPtr& m) {
             const float reach = m->GetRadius() + kPickPixels / zoom_;
@@ -270,10 +398,11 @@ void Testbed::Mouse() {
         }
     }
     // While the world stands still, the held mass follows the cursor at rest.
-    if (dragged_ && paused && InputMouseDown(MOUSE_LEFT)) dragged_->Position(wx, wy);
-    if (dragged_ && !InputMouseDown(MOUSE_LEFT)) Drop();
+    if (dragged_ && paused && in_.leftDown) dragged_->Position(wx, wy);
+    if (dragged_ && !in_.leftDown) Drop();
 
-    const bool panButton = InputMouseDown(MOUSE_RIGHT) || InputMouseDown(MOUSE_MIDDLE);
+    // The editor's right button deletes; the middle one pans there.
+    const bool panButton = (in_.rightDown && !editor) || in_.middleDown;
     if (panButton && panning_) {
         viewX_ -= static_cast<float>(mx - panX_) / zoom_;
         viewY_ -= static_cast<float>(my - panY_) / zoom_;
@@ -315,7 +444,8 @@ void Testbed::DrawOverlay() {
     const GfxStateScope scope;
     GfxResetState();
     GfxSetBlend(BLEND_ALPHA);
-    const float w = static_cast<float>(GfxWidth()), h = static_cast<float>(GfxHeight());
+    const float w = static_cast<float>(GfxWidth() - (gui_ ? kPanelWidth : 0));
+    const float h = static_cast<float>(GfxHeight());
     const float mx = static_cast<float>(InputMouseX()), my = static_cast<float>(InputMouseY());
     if (views.events) {
         if (const EventMark* e = MarkAt(marks_, mx, my)) {
@@ -341,10 +471,7 @@ void Testbed::DrawOverlay() {
                       "(mass %d, zone %d, box %d)  events %d",
                       f.lastStepMs, f.stepMs, f.masses, f.constraints, f.Contacts(), f.massContacts,
                       f.zoneContacts, f.boxContacts, f.events);
-        char state[160];
-        std::snprintf(state, sizeof state, "steps %d  %s  grid %s (%d)  %s step  zoom %.2f",
-                      f.steps, paused ? "PAUSED" : "running", scene_->gridOn ? "on" : "off",
-                      scene_->gridSize, mode_ == StepMode::Exact ? "exact" : "batched", zoom_);
+        const std::string state = "steps " + std::to_string(f.steps) + "  " + SettingsLine();
         const std::string lines[] = {
             std::to_string(number) + " " + def_->name + ": " + def_->title, figures,        state,
             std::string("keys: ") + def_->help + "   (F1: all keys)",       scene_->status,
@@ -363,7 +490,7 @@ void Testbed::DrawOverlay() {
     if (views.help) {
         const char* help[] = {
             "1-9 / Tab scene   P pause   O one step   R restart   Esc quit",
-            "mouse: left drags a mass, right pans   PgUp / PgDn zoom   Home view",
+            "mouse: left drags a mass, right pans, wheel zooms   PgUp / PgDn zoom   Home view",
             "F1 help  F2 masses  F3 constraints  F4 grid cells  F5 quadtrees  F6 events",
             "F7 overlay  F8 grid on/off  F9 exact/batched step",
         };
@@ -410,7 +537,11 @@ int TestbedMain(int argc, char** argv) {
                 code = 1;
             }
             if (!o.screenshot.empty()) {
-                tb.Draw();
+                // The panel as a person sees it: laid out twice, since a window of it
+                // takes its size in its first frame.
+                tb.StartGui(true);
+                tb.paused = true;
+                for (int k = 0; k < 2; ++k) tb.Frame();
                 const Pixmap shot = GfxGrabScreen();
                 if (shot.width == 0 || !PngSave(shot, o.screenshot, 9)) {
                     std::fprintf(stderr, "sprymesh-testbed: cannot save the screenshot %s\n",
@@ -419,12 +550,8 @@ int TestbedMain(int argc, char** argv) {
                 }
             }
         } else {
-            while (tb.Keys()) {
-                tb.Mouse();
-                if (!tb.paused) tb.Step();
-                tb.Draw();
-                GfxFlip(-1);
-            }
+            tb.StartGui(true);
+            while (tb.Frame()) GfxFlip(-1);
         }
     }
     std::fflush(stdout);

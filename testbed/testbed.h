@@ -15,6 +15,9 @@ struct Figures {
     int steps = 0;          // world steps since the scene started
     double stepMs = 0;      // mean time of TPhysics::Update over those steps
     double lastStepMs = 0;  // time of the last one
+    /// The last frame's other parts: the scene and views drawn, the panel laid out
+    /// and drawn (the library reports no phases of its step).
+    double drawMs = 0, panelMs = 0;
     int masses = 0, constraints = 0;
     /// Touching pairs the last step resolved, by kind (each pair's event in the queue).
     int massContacts = 0, zoneContacts = 0, boxContacts = 0;
@@ -34,8 +37,18 @@ struct Options {
 /// --help; 2, with one line on stderr, for a command line that cannot work).
 int ParseOptions(int argc, char** argv, Options& options);
 
-/// How the world is stepped. Only the exact solver exists in the library for now.
+/// How the world is stepped.
 enum class StepMode { Exact, Batched };
+
+class Gui;
+
+/// The mouse as the scene gets it in a frame: nothing of what the panel takes.
+struct FrameInput {
+    int leftHits = 0, rightHits = 0;
+    bool leftDown = false, rightDown = false, middleDown = false;
+    int wheel = 0;
+    bool keys = true;  // false while the panel takes the keys (a text field)
+};
 
 /// One scene running, and everything the testbed keeps around it.
 class Testbed {
@@ -50,10 +63,28 @@ public:
     void Step();
     /// The global keys and the scene's; false once the program should end (Escape).
     bool Keys();
-    /// The mouse: picking and dragging a mass, panning.
+    /// The mouse: picking and dragging a mass (or the editor's tools), panning, and
+    /// zooming about the cursor with the wheel.
     void Mouse();
     /// Draws a whole frame (without presenting it).
     void Draw();
+    /// One frame of the program: the panel takes its input first, then the keys,
+    /// the mouse, a step unless paused, and the drawing. False once it should end.
+    bool Frame();
+    /// Starts the panel (render: draw it with OpenGL; without, it is laid out only).
+    void StartGui(bool render);
+
+    /// The world's settings, as the panel shows and changes them.
+    void SetIterations(int n);
+    int Iterations() const;
+    float Zoom() const { return zoom_; }
+    /// The line of settings the overlay shows (also printed when it changes).
+    std::string SettingsLine() const;
+    /// Switches to scene k of the table (the first when it cannot be made); false
+    /// when no scene could.
+    bool Switch(const SceneDef& def);
+    /// Loads a body or zone file into the file scene, or the editor's.
+    bool LoadFile(const std::string& path);
 
     const Figures& figures() const { return figures_; }
     const SceneDef& def() const { return *def_; }
@@ -69,6 +100,9 @@ public:
 
 private:
     void ApplyView();
+    void DrawPanel();
+    void EchoSettings();
+    void ZoomAt(int steps, float sx, float sy);
     void CollectEvents();
     void DrawOverlay();
     void Drop();
@@ -80,12 +114,19 @@ private:
     double stepMsTotal_ = 0;
     std::vector<EventMark> marks_;
     StepMode mode_ = StepMode::Exact;
+    int threads_ = 0;  // of the batched step; 0: as many as the machine has cores
     float viewX_ = 0, viewY_ = 0, zoom_ = 1;
     // The mass held by the mouse, and where it was picked up.
     sm::TMassPtr dragged_;
     float pickX_ = 0, pickY_ = 0;
     bool panning_ = false;
     int panX_ = 0, panY_ = 0;
+    FrameInput in_;
+    std::unique_ptr<Gui> gui_;
+    std::string echoed_;     // the settings line last printed
+    std::string fileError_;  // why the last file of the panel did not load
+    char loadPath_[512] = {};
+    const Scene* editorTabFor_ = nullptr;  // the editor scene whose tab the panel opened
 };
 
 /// The program: parses the command line and runs. Returns the exit code.

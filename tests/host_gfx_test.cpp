@@ -458,6 +458,25 @@ TEST_F(Gfx, OpenAndCloseForgetPendingHits) {
     EXPECT_EQ(GfxWidth() * 1000 + GfxHeight(), 400300);
 }
 
+TEST_F(Gfx, WheelStepsAndTypedTextAreTakenOnceAndForgottenOnOpen) {
+    InputFeedWheel(2);
+    InputFeedWheel(-5);
+    InputFeedText("ab");
+    InputFeedText("\xc3\xa9");  // one character of two bytes
+    EXPECT_EQ(InputMouseWheel(), -3);
+    EXPECT_EQ(InputMouseWheel(), 0);
+    EXPECT_EQ(InputText(), "ab\xc3\xa9");
+    EXPECT_EQ(InputText(), "");
+    // Text nobody reads stops growing at a bound.
+    for (int k = 0; k < 10000; ++k) InputFeedText("x");
+    EXPECT_LE(InputText().size(), 4096u);
+    InputFeedWheel(1);
+    InputFeedText("z");
+    ASSERT_TRUE(GfxOpen(400, 300, 0, 60));
+    EXPECT_EQ(InputMouseWheel(), 0);
+    EXPECT_EQ(InputText(), "");
+}
+
 TEST_F(Gfx, ExternalInputIgnoresFeedsAndReplaysSavedState) {
     InputFeedKey(KEY_LEFT, true);
     InputFeedKey(KEY_UP, true);

@@ -94,7 +94,7 @@ TEST_P(SceneRun, StaysFiniteWithKeysPressed) {
             headless::ClearPrims();
         }
     }
-    if (std::string(def.name) != "file") {
+    if (std::string(def.name) != "file" && std::string(def.name) != "editor") {
         EXPECT_GT(tb.figures().masses, 0);
     }
 }

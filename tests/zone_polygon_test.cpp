@@ -189,10 +189,9 @@ TEST_F(ZoneTest, VertexEditingStaysInBoundsAndKeepsTwoVertices) {
     EXPECT_EQ(y, 0);
 }
 
-// Two zones take the same operations: `lazy` is read only at the checks, `eager` is
-// read after every operation, as if each edit rebuilt its tree at once. Every reader
-// of the lazy one must see what the eager one has.
-TEST_F(ZoneTest, EditsRebuildTheTreeOnceWhenItIsNextReadWithTheSameResults) {
+// Two zones take the same operations: `lazy` is read only at the checks, `eager`
+// after every operation. Every reader of the one must see what the other has.
+TEST_F(ZoneTest, TwoZonesEditedAlikeAgreeInTreeFileCollisionAndDrawing) {
     TZonePtr lazy = Make(kSquare, TZone::FILL, 4), eager = Make(kSquare, TZone::FILL, 4);
     auto bytes = [](TZone& z) {
         auto mem = std::make_shared<MemoryStream>();
@@ -254,23 +253,20 @@ TEST_F(ZoneTest, EditsRebuildTheTreeOnceWhenItIsNextReadWithTheSameResults) {
          }},
     };
     const std::vector<float>* vertices = lazy->origArea.get();
-    const TQuadTree* built = lazy->quadTree.get();
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.op(*lazy);
         s.op(*eager);
         eager->QuadTree();
         if (!s.check) {
-            // Edited in place; the tree waits for its next reader.
-            EXPECT_EQ(lazy->origArea.get(), vertices);
-            EXPECT_EQ(lazy->quadTree.get(), built);
+            EXPECT_EQ(lazy->origArea.get(), vertices);  // edited in place
+            ExpectSameTree(lazy->quadTree, eager->quadTree);
             continue;
         }
         s.check(*lazy, *eager);
         EXPECT_EQ(*lazy->origArea, *eager->origArea);
         EXPECT_EQ(*lazy->area, *eager->area);
         vertices = lazy->origArea.get();
-        built = lazy->QuadTree().get();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -232,6 +233,84 @@ TEST_F(QuadTreeLevel, BuildsNoDeeperThanTheBoundWhateverTheLevelAsked) {
         z->CalcQuadTree(c.level);
         EXPECT_EQ(zonetest::TreeDepth(z->quadTree), c.depth);
         EXPECT_EQ(z->GetQTLevel(), std::min(c.level, kMax));
+        z->Free();
+    }
+}
+
+// After every kind of vertex edit the zone's quadTree field is the tree a fresh
+// build over the edited polygon gives, cell for cell, for each style; the tree from
+// before the edit, which a copy still shares, is left as it was. A small move
+// inside the bounding box keeps the untouched subtrees (updated in place of a
+// rebuild); a move that grows the box builds the tree whole.
+TEST_F(QuadTreeLevel, EveryVertexEditLeavesTheTreeAFreshBuildGives) {
+    constexpr int kLevel = 6;
+    std::vector<float> wavy;
+    for (int k = 0; k < 64; ++k) {
+        const double a = 360.0 * k / 64;
+        const double r = 100 + 30 * SinDeg(a * 5) + (k % 7 == 3 ? -40 : 0);
+        wavy.push_back(static_cast<float>(200 + r * CosDeg(a)));
+        wavy.push_back(static_cast<float>(150 + r * SinDeg(a)));
+    }
+    // Nodes of `after` that are nodes of `before` too, shared rather than rebuilt.
+    auto shared = [](const TQuadTreePtr& before, const TQuadTreePtr& after) {
+        std::vector<const TQuadTree*> old, now;
+        std::function<void(const TQuadTreePtr&, std::vector<const TQuadTree*>&)> walk =
+            [&](const TQuadTreePtr& t, std::vector<const TQuadTree*>& out) {
+                out.push_back(t.get());
+                for (const auto& c : t->childList) walk(c, out);
+            };
+        walk(before, old);
+        walk(after, now);
+        std::sort(old.begin(), old.end());
+        int n = 0;
+        for (const TQuadTree* t : now) n += std::binary_search(old.begin(), old.end(), t);
+        return n;
+    };
+    struct Edit {
+        const char* what;
+        std::function<void(TZone&)> op;
+        bool sharesNodes;  // the update keeps subtrees of the tree before
+    } edits[] = {
+        {"nudge a vertex",
+         [](TZone& z) { z.VertPosition(5, z.VertGetX(5) + 3, z.VertGetY(5) - 2); }, true},
+        {"pull a vertex across the middle", [](TZone& z) { z.VertPosition(20, 190, 160); }, true},
+        {"insert between two", [](TZone& z) { z.VertInsert(33, 160, 60); }, true},
+        {"remove one", [](TZone& z) { z.VertRemove(40); }, true},
+        {"put it back", [](TZone& z) { z.VertPosition(40, z.VertGetX(39), z.VertGetY(39)); }, true},
+        {"move the first vertex", [](TZone& z) { z.VertPosition(0, 250, 150); }, true},
+        {"move the last vertex", [](TZone& z) { z.VertPosition(z.VertCount() - 1, 280, 120); },
+         true},
+        {"add first", [](TZone& z) { z.VertAddFirst(260, 140); }, true},
+        {"add last", [](TZone& z) { z.VertAddLast(275, 145); }, true},
+        {"remove first", [](TZone& z) { z.VertRemoveFirst(); }, true},
+        {"remove last", [](TZone& z) { z.VertRemoveLast(); }, true},
+        {"grow the box", [](TZone& z) { z.VertPosition(10, 500, 400); }, false},
+        {"shrink it back", [](TZone& z) { z.VertPosition(10, 210, 160); }, false},
+    };
+    for (int style : {TZone::LINE, TZone::LOOP, TZone::FILL, TZone::HOLE}) {
+        SCOPED_TRACE(style);
+        TZonePtr z = Make(wavy, style, kLevel);
+        z->SetScale(1.25f, 0.75f);
+        z->Rotate(20);
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.what);
+            const TQuadTreePtr before = z->quadTree;
+            const TQuadTreePtr beforeFresh = TreeOf(*z->area, style, kLevel);
+            TZonePtr copy = z->Copy();  // shares the tree
+            e.op(*z);
+            zonetest::ExpectSameTree(z->quadTree, TreeOf(*z->area, style, kLevel));
+            zonetest::ExpectSameTree(copy->quadTree, beforeFresh);
+            EXPECT_EQ(shared(before, z->quadTree) > 0, e.sharesNodes);
+            copy->Free();
+        }
+        // A tree the caller set (or loaded) is never patched: the next edit builds.
+        z->quadTree = TreeOf(*z->area, style, 2);
+        z->VertPosition(3, z->VertGetX(3) + 1, z->VertGetY(3));
+        zonetest::ExpectSameTree(z->quadTree, TreeOf(*z->area, style, kLevel));
+        // A new style leaves the tree; the next edit builds for that style.
+        z->SetStyle(style == TZone::FILL ? TZone::HOLE : TZone::FILL);
+        z->VertPosition(3, z->VertGetX(3) - 1, z->VertGetY(3));
+        zonetest::ExpectSameTree(z->quadTree, TreeOf(*z->area, z->style, kLevel));
         z->Free();
     }
 }

@@ -30,20 +30,21 @@ xdotool key --window "$WIN" 4
 wait_line '^scene: creature$' || fail "key 4 did not open the creature scene"
 sleep 1.5  # the creature settles on the floor
 
-# The creature's centre rests near the window's middle, a little below it; find a
-# mass under the cursor by clicking down the middle column.
+# The creature rests on the floor in the middle of the scene's part of the window
+# (left of the panel); find a mass under the cursor by clicking down that column.
+X=362
 PICKED=""
-for y in 540 555 570 585 600 615 630 645; do
-    xdotool mousemove --window "$WIN" 512 "$y" mousedown 1
+for y in 620 630 640 650 660 670 680 690 700; do
+    xdotool mousemove --window "$WIN" $X "$y" mousedown 1
     sleep 0.2
     if grep -q '^pick: ' "$WORK/out"; then PICKED=$y; break; fi
     xdotool mouseup 1
     sleep 0.1
 done
-[ -n "$PICKED" ] || fail "no mass picked along x = 512"
+[ -n "$PICKED" ] || fail "no mass picked along x = $X"
 # Drag it up and to the side with the button held, hold it there, let go.
 for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --window "$WIN" $((512 + 15 * step)) $((PICKED - 25 * step))
+    xdotool mousemove --window "$WIN" $((X + 15 * step)) $((PICKED - 25 * step))
     sleep 0.05
 done
 sleep 1.2

@@ -170,7 +170,9 @@ public:
             SDL_PumpEvents(), SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
-    bool WantsGeometry() const override { return true; }
+    bool WantsGeometry() const override {
+        return true;
+    }
 
     void Clear(int r, int g, int b) override {
         if (!window_) return;
@@ -245,6 +247,13 @@ public:
                     break;
                 case SDL_MOUSEMOTION:
                     FeedMouse(e.motion.x, e.motion.y);
+                    break;
+                case SDL_MOUSEWHEEL:
+                    InputFeedWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                               : e.wheel.y);
+                    break;
+                case SDL_TEXTINPUT:  // on by default on desktops, besides the keys
+                    InputFeedText(e.text.text);
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !x11Window_ && window_) {

@@ -1,0 +1,303 @@
+// The editor: a zone made by clicking its vertices (dragged, inserted on an edge,
+// deleted with the right button), and a body of masses, constraints and rigs, run
+// in the world and stopped again; the panel sets their properties, saves and loads
+// them, and undoes and redoes every edit.
+#include "scene_editor.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "files.h"
+
+namespace testbed {
+namespace {
+
+using namespace sm;
+
+const char* const kStyles = "LINE\0LOOP\0FILL\0HOLE\0";
+
+void Say(EditorScene& s, const std::string& line) {
+    s.status = line;
+    std::printf("editor: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Count(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::unique_ptr<Scene> Create(SceneSettings& settings) {
+    auto s = std::make_unique<EditorScene>();
+    NewWorld(*s, 1024, 768, 3);
+    s->showQuadTrees = true;
+    s->status = "click to add zone vertices; the panel has the tools";
+    if (!settings.loadPath.empty()) EditorLoad(*s, settings.loadPath);
+    return s;
+}
+
+void Step(Scene&) {}
+
+void Draw(Scene& scene) {
+    EditorScene& s = static_cast<EditorScene&>(scene);
+    const std::vector<float>& v = s.editor.doc().zone.verts;
+    const GfxStateScope scope;
+    // The zone's vertices as handles (the zone itself is drawn with the world's).
+    for (size_t k = 0; k + 1 < v.size(); k += 2) {
+        const bool held = static_cast<int>(k / 2) == s.dragVertex;
+        GfxSetColor(held ? 255 : 250, held ? 220 : 140, held ? 0 : 60);
+        const float r = 4 / std::max(0.05f, TPhysics::ScreenX(1, 0) - TPhysics::ScreenX(0, 0));
+        TPhysics::DrawRect(v[k] - r, v[k + 1] - r, 2 * r, 2 * r);
+    }
+    if (!s.editor.running()) s.editor.DrawBody(s.selMass, s.selCon);
+}
+
+bool Keys(Scene& scene, SceneSettings&) {
+    EditorScene& s = static_cast<EditorScene&>(scene);
+    if (InputKeyDown(17) && InputKeyHit(Key('Z'))) s.editor.Undo();
+    if (InputKeyDown(17) && InputKeyHit(Key('Y'))) s.editor.Redo();
+    return false;
+}
+
+}  // namespace
+
+bool EditorMouse(EditorScene& s, const FrameInput& in, float wx, float wy, float reach) {
+    Editor& e = s.editor;
+    if (e.running()) return false;
+    if (!in.leftDown) {
+        if (s.dragVertex >= 0) Say(s, "moved vertex " + std::to_string(s.dragVertex));
+        s.dragVertex = s.dragMass = -1;
+    }
+    if (s.dragVertex >= 0) e.DragZoneVertex(s.dragVertex, wx, wy);
+    if (s.dragMass >= 0) e.DragMass(s.dragMass, wx, wy);
+
+    if (s.tool == EditorScene::ZONE) {
+        if (in.leftHits) {
+            const int vertex = e.ZoneVertexAt(wx, wy, reach);
+            const int edge = e.ZoneEdgeAt(wx, wy, reach);
+            if (vertex >= 0) {
+                e.StartDrag();
+                s.dragVertex = vertex;
+            } else if (edge >= 0) {
+                e.InsertZoneVertex(edge, wx, wy);
+                Say(s, "inserted vertex " + std::to_string(edge));
+            } else {
+                e.AddZoneVertex(wx, wy);
+                const int n = static_cast<int>(e.doc().zone.verts.size() / 2);
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "vertex %d at (%.0f, %.0f)", n - 1, wx, wy);
+                Say(s, buf);
+            }
+        }
+        if (in.rightHits) {
+            const int vertex = e.ZoneVertexAt(wx, wy, reach);
+            if (vertex >= 0) {
+                e.RemoveZoneVertex(vertex);
+                Say(s, "removed vertex " + std::to_string(vertex));
+            }
+        }
+    } else if (s.tool == EditorScene::MASSES) {
+        if (in.leftHits) {
+            const int m = e.MassAt(wx, wy, reach);
+            if (m >= 0) {
+                e.StartDrag();
+                s.dragMass = s.selMass = m;
+            } else {
+                MassDoc md = s.massTemplate;
+                md.x = wx;
+                md.y = wy;
+                s.selMass = e.AddMass(md);
+                Say(s, "mass " + std::to_string(s.selMass));
+            }
+        }
+        if (in.rightHits) {
+            const int m = e.MassAt(wx, wy, reach);
+            if (m >= 0) {
+                e.RemoveMass(m);
+                s.selMass = s.selCon = -1;
+                Say(s, "removed mass " + std::to_string(m));
+            }
+        }
+    } else {
+        if (in.leftHits) {
+            const int m = e.MassAt(wx, wy, reach);
+            if (m >= 0 && s.linkFrom >= 0 && m != s.linkFrom) {
+                const int c = e.AddCon(s.linkFrom, m);
+                if (c >= 0) s.selCon = c;
+                Say(s, c >= 0 ? "constraint " + std::to_string(c) : "already linked");
+                s.linkFrom = -1;
+            } else if (m >= 0) {
+                s.linkFrom = s.selMass = m;
+            } else {
+                s.selCon = e.ConAt(wx, wy, reach);
+                s.linkFrom = -1;
+            }
+        }
+        if (in.rightHits) {
+            const int c = e.ConAt(wx, wy, reach);
+            if (c >= 0) {
+                e.RemoveCon(c);
+                s.selCon = -1;
+                Say(s, "removed constraint " + std::to_string(c));
+            }
+        }
+    }
+    return true;
+}
+
+void EditorLoad(EditorScene& s, const std::string& path) {
+    std::string why;
+    const bool zone = path.size() >= 4 && path.compare(path.size() - 4, 4, ".smz") == 0;
+    Editor& e = s.editor;
+    e.Stop();
+    const bool ok = zone ? e.LoadZone(path, why) : e.LoadBody(path, why);
+    if (!ok) {
+        Say(s, "cannot load " + path + ": " + why);
+        return;
+    }
+    s.selMass = s.selCon = -1;
+    if (zone)
+        Say(s, "loaded zone " + path + " (" +
+                   Count(static_cast<int>(e.doc().zone.verts.size() / 2), "vertex", "vertices") +
+                   ")");
+    else
+        Say(s, "loaded body " + path + " (" +
+                   Count(static_cast<int>(e.doc().body.masses.size()), "mass", "masses") + ")");
+}
+
+void EditorPanel(EditorScene& s) {
+    Editor& e = s.editor;
+    ImGui::RadioButton("zone", &s.tool, EditorScene::ZONE);
+    ImGui::SameLine();
+    ImGui::RadioButton("masses", &s.tool, EditorScene::MASSES);
+    ImGui::SameLine();
+    ImGui::RadioButton("constraints", &s.tool, EditorScene::CONSTRAINTS);
+    if (ImGui::Button("Undo")) e.Undo();
+    ImGui::SameLine();
+    if (ImGui::Button("Redo")) e.Redo();
+    ImGui::SameLine();
+    ImGui::Text("%zu / %zu", e.history().UndoSteps(), e.history().RedoSteps());
+
+    // Zone: its properties, one undo step per change.
+    ZoneDoc z = e.doc().zone;
+    ImGui::Text("zone: %s",
+                Count(static_cast<int>(z.verts.size() / 2), "vertex", "vertices").c_str());
+    bool changed = ImGui::Combo("style", &z.style, kStyles);
+    changed |= ImGui::SliderFloat("zone friction", &z.friction, 0, 1);
+    float colour[3] = {z.color[0] / 255.0f, z.color[1] / 255.0f, z.color[2] / 255.0f};
+    if (ImGui::ColorEdit3("colour", colour, ImGuiColorEditFlags_NoInputs)) {
+        for (int c = 0; c < 3; ++c) z.color[c] = static_cast<int>(colour[c] * 255.0f + 0.5f);
+        changed = true;
+    }
+    changed |= ImGui::SliderFloat("alpha", &z.alpha, 0, 1);
+    changed |= ImGui::SliderInt("quadtree level", &z.qtLevel, 1, TQuadTree::MAX_LEVEL);
+    // A slider held over several frames is one step of undo.
+    bool merge = s.held && ImGui::IsAnyItemActive();
+    if (changed) e.SetZone(z, merge);
+    ImGui::InputText("##zonefile", s.zoneFile, sizeof s.zoneFile);
+    ImGui::SameLine();
+    if (ImGui::Button("Save zone")) {
+        std::string why;
+        const std::string path = DataPath(s.zoneFile);
+        if (e.SaveZone(path, why))
+            Say(s, "saved zone " + path + " (" +
+                       Count(static_cast<int>(z.verts.size() / 2), "vertex", "vertices") + ")");
+        else
+            Say(s, "cannot save: " + why);
+    }
+    if (ImGui::Button("Load zone")) EditorLoad(s, DataPath(s.zoneFile));
+    ImGui::SameLine();
+    if (ImGui::Button("Clear zone")) e.ClearZone();
+
+    ImGui::Separator();
+    // Body: the mass and constraint under edit, from their field tables.
+    const BodyDoc& b = e.doc().body;
+    ImGui::Text("body: %s, %s, %s",
+                Count(static_cast<int>(b.masses.size()), "mass", "masses").c_str(),
+                Count(static_cast<int>(b.cons.size()), "constraint", "constraints").c_str(),
+                Count(static_cast<int>(b.rigs.size()), "rig", "rigs").c_str());
+    const bool massSel = s.selMass >= 0 && s.selMass < static_cast<int>(b.masses.size());
+    MassDoc m = massSel ? b.masses[s.selMass] : s.massTemplate;
+    ImGui::Text(massSel ? "mass %d" : "new masses", s.selMass);
+    bool massChanged = false;
+    for (const Field<MassDoc>& f : MassFields())
+        massChanged |= ImGui::SliderFloat(f.label, &(m.*f.member), f.min, f.max);
+    massChanged |= ImGui::InputInt("group (-1: own)", &m.group);
+    changed |= massChanged;
+    if (massChanged) {
+        if (massSel)
+            e.SetMass(s.selMass, m, merge);
+        else
+            s.massTemplate = m;
+    }
+    const bool conSel = s.selCon >= 0 && s.selCon < static_cast<int>(b.cons.size());
+    if (conSel) {
+        ConDoc c = b.cons[s.selCon];
+        ImGui::Text("constraint %d: masses %d - %d", s.selCon, c.a, c.b);
+        bool conChanged = false;
+        for (const Field<ConDoc>& f : ConFields())
+            conChanged |= ImGui::SliderFloat(f.label, &(c.*f.member), f.min, f.max);
+        if (conChanged) e.SetCon(s.selCon, c, merge);
+        changed |= conChanged;
+        // A rig on the selected mass, turned by this constraint.
+        ImGui::Combo("picture", &s.rigTemplate.picture, "face\0hat\0");
+        ImGui::SliderFloat("rig angle", &s.rigTemplate.angle, -180, 180);
+        ImGui::SliderFloat("rig scale", &s.rigTemplate.scale, 0.2f, 5);
+        if (ImGui::Button("Add rig at the mass") && massSel) {
+            RigDoc r = s.rigTemplate;
+            r.mass = s.selMass;
+            r.con = s.selCon;
+            if (e.AddRig(r) >= 0) Say(s, "rig on mass " + std::to_string(r.mass));
+        }
+    } else {
+        ImGui::TextDisabled("(select a constraint for its fields and rigs)");
+    }
+    if (!b.rigs.empty()) {
+        ImGui::SameLine();
+        if (ImGui::Button("Remove last rig")) e.RemoveRig(static_cast<int>(b.rigs.size()) - 1);
+    }
+    if (ImGui::Button(e.running() ? "Stop body" : "Run body")) {
+        if (e.running())
+            e.Stop();
+        else
+            e.Run();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Clear body")) {
+        e.ClearBody();
+        s.selMass = s.selCon = -1;
+    }
+    ImGui::InputText("##bodyfile", s.bodyFile, sizeof s.bodyFile);
+    ImGui::SameLine();
+    if (ImGui::Button("Save body")) {
+        std::string why;
+        const std::string path = DataPath(s.bodyFile);
+        if (e.SaveBody(path, why))
+            Say(s, "saved body " + path + " (" +
+                       Count(static_cast<int>(b.masses.size()), "mass", "masses") + ")");
+        else
+            Say(s, "cannot save: " + why);
+    }
+    if (ImGui::Button("Load body")) EditorLoad(s, DataPath(s.bodyFile));
+    s.held = ImGui::IsAnyItemActive() && (s.held || changed);
+    const std::vector<std::string> samples = SampleFiles();
+    if (!samples.empty() && ImGui::TreeNode("Samples")) {
+        for (const std::string& path : samples)
+            if (ImGui::Selectable(path.substr(path.find_last_of('/') + 1).c_str()))
+                EditorLoad(s, path);
+        ImGui::TreePop();
+    }
+}
+
+extern const SceneDef kEditorScene = {
+    "editor",
+    "The editor: a zone by its vertices, a body of masses, constraints and rigs",
+    "left adds / drags, right deletes (zone tool: click an edge to insert), Ctrl+Z / Ctrl+Y",
+    Create,
+    Step,
+    Draw,
+    Keys,
+};
+
+}  // namespace testbed
