@@ -4,7 +4,8 @@
 // line of how well the rings are kept apart at the end:
 //   quality SOLVER THREADS overlap-max X overlap-mean X outside-max X rings-inside N
 // and, with --hash on, a hash of every mass's final state so that two builds can be checked for the
-// same bits. --solver exact|batched and --threads N choose the step's solver.
+// same bits. --solver exact|batched and --threads N choose the step's solver, --lanes 1|4|8
+// the batched step's width (8: the widest the processor has; all give the same bits).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <vector>
 
+#include "internal/step_batched.h"
 #include "ring_quality.h"
 #include "soft_rings.h"
 #include "state_hash.h"
@@ -36,7 +38,7 @@ double Now(bool cpu) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rings = 100, warm = 60, steps = 300, threads = 1;
+    int rings = 100, warm = 60, steps = 300, threads = 1, lanes = 8;
     bool grid = true, hash = false, cpu = false, batched = false;
     for (int a = 1; a + 1 < argc; a += 2) {
         if (!std::strcmp(argv[a], "--rings")) {
@@ -55,10 +57,13 @@ int main(int argc, char** argv) {
             batched = !std::strcmp(argv[a + 1], "batched");
         } else if (!std::strcmp(argv[a], "--threads")) {
             threads = std::atoi(argv[a + 1]);
+        } else if (!std::strcmp(argv[a], "--lanes")) {
+            lanes = std::atoi(argv[a + 1]);
         } else {
-            std::fprintf(stderr,
-                         "usage: rings --rings R --grid on|off --warm N --steps N [--hash on] "
-                         "[--clock wall|cpu] [--solver exact|batched] [--threads N]\n");
+            std::fprintf(
+                stderr,
+                "usage: rings --rings R --grid on|off --warm N --steps N [--hash on] "
+                "[--clock wall|cpu] [--solver exact|batched] [--threads N] [--lanes 1|4|8]\n");
             return 2;
         }
     }
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
     sm::scenes::SoftRings scene(rings, grid);
     sm::TPhysics::SetSolver(batched ? sm::TPhysics::SOLVER_BATCHED : sm::TPhysics::SOLVER_EXACT);
     sm::TPhysics::SetThreads(threads);
+    sm::detail::BatchedSetLanes(*sm::currentWorld, lanes);
     for (int k = 0; k < warm; ++k) scene.Step();
     std::vector<double> ms(static_cast<size_t>(steps));
     for (double& t : ms) {
