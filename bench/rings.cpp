@@ -10,7 +10,8 @@
 // --hash on, a hash of every mass's final state so that two builds can be checked for the same
 // bits. --solver exact|batched and --threads N choose the step's solver, --iterations N the
 // world's iterations (default 2), --start top|low where the rings start (top: dropped from the
-// top of the box; low: stacked from the floor up, a pile that should hold).
+// top of the box; low: stacked from the floor up, a pile that should hold), --lanes 1|4|8
+// the batched step's width (8: the widest the processor has; all give the same bits).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "internal/step_batched.h"
 #include "rest_bodies.h"
 #include "ring_quality.h"
 #include "soft_rings.h"
@@ -45,12 +47,12 @@ double Now(bool cpu) {
 const char kUsage[] =
     "usage: rings [--rings R] [--grid on|off] [--warm N] [--steps N] [--hash on|off]\n"
     "             [--clock wall|cpu] [--solver exact|batched] [--threads N]\n"
-    "             [--iterations N] [--start top|low]\n";
+    "             [--iterations N] [--start top|low] [--lanes 1|4|8]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rings = 100, warm = 60, steps = 300, threads = 1, iterations = 2;
+    int rings = 100, warm = 60, steps = 300, threads = 1, iterations = 2, lanes = 8;
     bool grid = true, hash = false, cpu = false, batched = false, low = false;
     for (int a = 1; a < argc; a += 2) {
         if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
             batched = !std::strcmp(v, "batched");
         } else if (!std::strcmp(argv[a], "--threads")) {
             threads = std::atoi(v);
+        } else if (!std::strcmp(argv[a], "--lanes")) {
+            lanes = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--iterations")) {
             iterations = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--start")) {
@@ -102,6 +106,7 @@ int main(int argc, char** argv) {
     sm::TPhysics::SetSolver(batched ? sm::TPhysics::SOLVER_BATCHED : sm::TPhysics::SOLVER_EXACT);
     sm::TPhysics::SetThreads(threads);
     sm::TPhysics::SetIterations(iterations);
+    sm::detail::BatchedSetLanes(*sm::currentWorld, lanes);
     for (int k = 0; k < warm; ++k) scene.Step();
     // A pile that should hold: each ring watched through the timed steps (outside the
     // timing).

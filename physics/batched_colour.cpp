@@ -10,6 +10,22 @@ namespace sm::detail {
 
 namespace {
 
+/// f(j, constraint) for every slot j of the constraint table, side by side, each
+/// piece fetching ahead of its turn; false when any call said a constraint cannot be
+/// read (the rest are read all the same).
+template <class F>
+bool ReadTable(BatchedState& s, F f) {
+    std::atomic<bool> held{true};
+    ForRanges(s.pool, constraints.count, 16, [&](int begin, int end) {
+        const auto& items = constraints.items;
+        for (int j = begin; j < end; ++j) {
+            if (j + kAheadObject < end) PrefetchObject(items[j + kAheadObject].get());
+            if (!f(j, items[j].get())) held.store(false, std::memory_order_relaxed);
+        }
+    });
+    return held.load();
+}
+
 /// Shares of a correction between constraint ends a and b (slots).
 inline void ConstraintShares(const BatchedState& s, int a, int b, float& wA, float& wB) {
     const HotMass& A = s.pt[a];
@@ -82,24 +98,18 @@ bool ReadConstraintsInPlace(BatchedState& s) {
         c.groupStart.empty()) {
         return false;
     }
-    std::atomic<bool> held{true};
-    ForRanges(s.pool, count, 16, [&](int begin, int end) {
-        const auto& items = constraints.items;
-        for (int j = begin; j < end; ++j) {
-            if (j + kAheadObject < end) PrefetchObject(items[j + kAheadObject].get());
-            const TConstraint* con = items[j].get();
-            const uint64_t key = c.key[j];
-            if (!con || !con->m[0] || !con->m[1] || s.obj[key >> 32] != con->m[0].get() ||
-                s.obj[key & 0xffffffffu] != con->m[1].get()) {
-                held.store(false, std::memory_order_relaxed);
-                break;
-            }
-            const int at = c.order[j];
-            c.rest[at] = con->restLength;
-            c.stiff[at] = con->stiffness;
+    const bool held = ReadTable(s, [&](int j, const TConstraint* con) {
+        const uint64_t key = c.key[j];
+        if (!con || !con->m[0] || !con->m[1] || s.obj[key >> 32] != con->m[0].get() ||
+            s.obj[key & 0xffffffffu] != con->m[1].get()) {
+            return false;
         }
+        const int at = c.order[j];
+        c.rest[at] = con->restLength;
+        c.stiff[at] = con->stiffness;
+        return true;
     });
-    if (!held.load()) return false;
+    if (!held) return false;
     c.a = c.slotA;
     c.b = c.slotB;
     return true;
@@ -124,34 +134,27 @@ bool PackConstraints(BatchedState& s) {
     std::vector<uint64_t>& seen = s.seenKey;
     seen.resize(static_cast<size_t>(count), kEmpty);
     const uint64_t slots = static_cast<uint64_t>(s.n);
-    std::atomic<bool> held{true};
-    ForRanges(s.pool, count, 16, [&](int begin, int end) {
-        const auto& items = constraints.items;
-        for (int j = begin; j < end; ++j) {
-            if (j + kAheadObject < end) PrefetchObject(items[j + kAheadObject].get());
-            const TConstraint* con = items[j].get();
-            key[j] = kEmpty;
-            if (!con) continue;
-            const TMass* ma = con->m[0].get();
-            const TMass* mb = con->m[1].get();
-            const uint64_t was = seen[j];
-            if (was != kEmpty && (was >> 32) < slots && (was & 0xffffffffu) < slots &&
-                s.obj[was >> 32] == ma && s.obj[was & 0xffffffffu] == mb && ma && mb) {
-                key[j] = was;
-            } else if (!ma || !mb || !TableHolds(*ma) || !TableHolds(*mb)) {
-                held.store(false, std::memory_order_relaxed);
-                seen[j] = kEmpty;
-                continue;
-            } else {
-                key[j] =
-                    static_cast<uint64_t>(ma->aIndex) << 32 | static_cast<uint32_t>(mb->aIndex);
-            }
-            seen[j] = key[j];
-            rest[j] = con->restLength;
-            stiff[j] = con->stiffness;
+    const bool held = ReadTable(s, [&](int j, const TConstraint* con) {
+        key[j] = kEmpty;
+        if (!con) return true;
+        const TMass* ma = con->m[0].get();
+        const TMass* mb = con->m[1].get();
+        const uint64_t was = seen[j];
+        if (was != kEmpty && (was >> 32) < slots && (was & 0xffffffffu) < slots &&
+            s.obj[was >> 32] == ma && s.obj[was & 0xffffffffu] == mb && ma && mb) {
+            key[j] = was;
+        } else if (!ma || !mb || !TableHolds(*ma) || !TableHolds(*mb)) {
+            seen[j] = kEmpty;
+            return false;
+        } else {
+            key[j] = static_cast<uint64_t>(ma->aIndex) << 32 | static_cast<uint32_t>(mb->aIndex);
         }
+        seen[j] = key[j];
+        rest[j] = con->restLength;
+        stiff[j] = con->stiffness;
+        return true;
     });
-    if (!held.load()) return false;
+    if (!held) return false;
     size_t kept = 0;
     for (size_t j = 0; j < key.size(); ++j) {
         if (key[j] == kEmpty) continue;

@@ -7,7 +7,7 @@
 // (step_packed.cpp) in a world large enough for the copy to pay when no code
 // outside the library can run during the step (no hook on the collision-event id,
 // no zone response, no zone of a caller's own class); otherwise the masses
-// themselves (step_direct.cpp). The batched solver (step_batched.cpp), when the
+// themselves (step_direct.cpp). The batched solver (batched_step.cpp), when the
 // world asks for it, runs the same model in another order.
 #include "internal/step_batched.h"
 #include "internal/step_extras.h"

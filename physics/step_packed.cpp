@@ -74,11 +74,9 @@ private:
     bool usable_ = false;
 };
 
-}  // namespace
-
 /// The step's copy, by slot of the active-mass table. Kept from step to step, so
 /// its arrays grow to the world's size once.
-class PackedStore {
+class Store {
 public:
     using Events = Recorded;
 
@@ -199,7 +197,7 @@ private:
     std::vector<float> allX_, allY_, allRadius_;
 };
 
-bool PackedStore::Pack(const TPhysics& w) {
+bool Store::Pack(const TPhysics& w) {
     const int n = masses.count;
     n_ = n;
     hot_.resize(static_cast<size_t>(n));
@@ -238,7 +236,7 @@ bool PackedStore::Pack(const TPhysics& w) {
     return true;
 }
 
-void PackedStore::Begin(const TPhysics& w) {
+void Store::Begin(const TPhysics& w) {
     // From here until the masses are written back, squeezing a cell moves the
     // packed record of an entry's place.
     w.internals->step.packedEntry = entry_.data();
@@ -254,7 +252,7 @@ void PackedStore::Begin(const TPhysics& w) {
     }
 }
 
-void PackedStore::End(TPhysics& w) {
+void Store::End(TPhysics& w) {
     w.internals->step.packedEntry = nullptr;
     ++w.internals->gridEdits;
     for (int j = 0; j < n_; ++j) {
@@ -265,7 +263,7 @@ void PackedStore::End(TPhysics& w) {
     }
 }
 
-void PackedStore::Place(TPhysics& w, int j, int& gx, int& gy) {
+void Store::Place(TPhysics& w, int j, int& gx, int& gy) {
     const HotMass& h = hot_[j];
     gx = GridCoord(h.posX, w.ratiox, w.gridsize);
     gy = GridCoord(h.posY, w.ratioy, w.gridsize);
@@ -284,7 +282,7 @@ void PackedStore::Place(TPhysics& w, int j, int& gx, int& gy) {
     reach_.Add(cell, h.posX, h.posY);
 }
 
-bool PackedStore::Touch(GridCell& cell, int e, int j) {
+bool Store::Touch(GridCell& cell, int e, int j) {
     HotMass& h = hot_[j];
     const int s = CellSlots(cell)[e];
     bool touched = false;
@@ -312,6 +310,14 @@ bool PackedStore::Touch(GridCell& cell, int e, int j) {
     return touched;
 }
 
+}  // namespace
+
+/// The copy as its world keeps it from step to step.
+class PackedStore {
+public:
+    Store store;
+};
+
 void PackedStoreDelete::operator()(PackedStore* p) const {
     delete p;
 }
@@ -319,7 +325,7 @@ void PackedStoreDelete::operator()(PackedStore* p) const {
 bool StepPacked(TPhysics& w) {
     auto& kept = w.internals->packed;
     if (!kept) kept.reset(new PackedStore);
-    PackedStore& store = *kept;
+    Store& store = kept->store;
     if (!store.Pack(w)) return false;
     store.Begin(w);
     RunStep(w, store);

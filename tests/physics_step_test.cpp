@@ -1,6 +1,6 @@
-// The step's neighbour test, four entries at a time: the vector form and the scalar
-// form (what a machine without the vector unit, or a build with SPRYMESH_SIMD off,
-// runs) must give the same lanes for every input, including numbers that are no
+// The step's neighbour test, four entries at a time: its one source at four lanes and
+// at one (what a build with SPRYMESH_SIMD off runs) must give the same answers for
+// every input, including numbers that are no
 // numbers, infinite radii, holes and the prober's own group.
 #include <gtest/gtest.h>
 
@@ -33,10 +33,10 @@ TEST(StepProbe, ScalarAndVectorFormsAgree) {
             l.r[k] = pick(rs);
             l.g[k] = trial % 3 == 0 ? pg : pick(gs);
         }
-        ProbeScalar scalar(px, py, pr, pg);
+        ProbeOf<Lanes1> scalar(px, py, pr, pg);
         const int expect = scalar.Near(l);
-#if defined(SPRYMESH_SIMD_LANES)
-        ProbeLanes lanes(px, py, pr, pg);
+#if defined(SPRYMESH_LANES4)
+        ProbeOf<Lanes4> lanes(px, py, pr, pg);
         ASSERT_EQ(lanes.Near(l), expect) << "trial " << trial;
         scalar.Moved(py, px);
         lanes.Moved(py, px);

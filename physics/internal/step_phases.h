@@ -34,10 +34,6 @@
 //                            the all-pairs test in runs of kAllRun slots
 #include <cmath>
 #include <typeinfo>
-#if defined(__SSE2__) && !defined(SPRYMESH_NO_SIMD)
-#include <emmintrin.h>
-#define SPRYMESH_SIMD_LANES 1
-#endif
 
 #include "internal/mass_store.h"
 #include "internal/physics_internal.h"
@@ -149,57 +145,41 @@ inline void CollideZones(TPhysics& w, TMass& m) {
     }
 }
 
-/// The neighbour test, four entries at a time: the lanes that may touch the probing
-/// mass (a non-zero group other than its own, and near on both axes). The same test
-/// ResolveMasses starts with, so a lane turned away here is one it would have left
-/// at once; a position or radius that is no number is never near. ProbeScalar is the
-/// same test one lane after another, for machines without the vector unit (and to
-/// hold the two to the same answers).
-struct ProbeScalar {
-    float x, y, r, g;
-    ProbeScalar(float px, float py, float radius, float group)
-        : x(px), y(py), r(radius), g(group) {}
+/// The neighbour test, four entries at a time: the entries that may touch the
+/// probing mass (a non-zero group other than its own, and near on both axes). The
+/// near test is the one ResolveMasses starts with (NearBox), so an entry turned away
+/// here is one it would have left at once; a position or radius that is no number is
+/// never near. In SIMD lanes where the build has them, else one entry at a time: the
+/// same source, the same answers. (Internal linkage, as its lanes.)
+namespace {
+template <class L>
+struct ProbeOf {
+    L x, y, r, g;
+    ProbeOf(float px, float py, float radius, float group)
+        : x(L::Set(px)), y(L::Set(py)), r(L::Set(radius)), g(L::Set(group)) {}
     void Moved(float px, float py) {
-        x = px;
-        y = py;
+        x = L::Set(px);
+        y = L::Set(py);
     }
     int Near(const float* ox, const float* oy, const float* oradius, const float* ogroup) const {
+        const L zero = L::Set(0.0f);
         int mask = 0;
-        for (int k = 0; k < 4; ++k) {
-            const float rsum = r + oradius[k];
-            const bool near = std::fabs(ox[k] - x) <= rsum && std::fabs(oy[k] - y) <= rsum;
-            if (near && ogroup[k] != 0.0f && ogroup[k] != g) mask |= 1 << k;
+        for (int k = 0; k < 4; k += L::kWidth) {
+            const L og = L::Load(ogroup + k);
+            const auto near =
+                NearBox(x, y, L::Load(ox + k), L::Load(oy + k), r + L::Load(oradius + k));
+            mask |= Bits(near & (og != zero) & (og != g)) << k;
         }
         return mask;
     }
     int Near(const GridLanes& l) const { return Near(l.x, l.y, l.r, l.g); }
 };
-
-#if defined(SPRYMESH_SIMD_LANES)
-struct ProbeLanes {
-    __m128 x, y, r, g;
-    ProbeLanes(float px, float py, float radius, float group)
-        : x(_mm_set1_ps(px)), y(_mm_set1_ps(py)), r(_mm_set1_ps(radius)), g(_mm_set1_ps(group)) {}
-    void Moved(float px, float py) {
-        x = _mm_set1_ps(px);
-        y = _mm_set1_ps(py);
-    }
-    int Near(const float* ox, const float* oy, const float* oradius, const float* ogroup) const {
-        const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        const __m128 rsum = _mm_add_ps(r, _mm_loadu_ps(oradius));
-        const __m128 dx = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(ox), x), abs);
-        const __m128 dy = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(oy), y), abs);
-        const __m128 near = _mm_and_ps(_mm_cmple_ps(dx, rsum), _mm_cmple_ps(dy, rsum));
-        const __m128 og = _mm_loadu_ps(ogroup);
-        const __m128 other = _mm_and_ps(_mm_cmpneq_ps(og, _mm_setzero_ps()), _mm_cmpneq_ps(og, g));
-        return _mm_movemask_ps(_mm_and_ps(near, other));
-    }
-    int Near(const GridLanes& l) const { return Near(l.x, l.y, l.r, l.g); }
-};
-using Probe = ProbeLanes;
+#if defined(SPRYMESH_LANES4)
+using Probe = ProbeOf<Lanes4>;
 #else
-using Probe = ProbeScalar;
+using Probe = ProbeOf<Lanes1>;
 #endif
+}  // namespace
 
 /// Slots the all-pairs test takes at a time (whole blocks of four): most runs hold
 /// nothing near, and one test of their joined lanes passes them by.
