@@ -13,9 +13,10 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*"; [ -n "${PID:-}" ] && kill "$PID" 2>/dev/null; exit 1; }
 
-# Waits for a visible window of the game of the given size; prints its id.
+# Waits (up to 30 s: a loaded machine starts slowly) for a visible window of the game of
+# the given size; prints its id.
 wait_window() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         for w in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null); do
             eval "$(xdotool getwindowgeometry --shell "$w")"
             if [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]; then echo "$w"; return 0; fi

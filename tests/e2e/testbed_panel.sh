@@ -48,7 +48,7 @@ sleep 1  # the first frames take their time under the sanitizers
 click 880 57
 wait_line '^scene: zones$' || fail "the scene list did not open the zones scene"
 wait_line '^settings: iterations 2 ' || fail "no settings line for the zones scene"
-click 871 190
+click 871 207
 wait_line '^settings: iterations 3 ' || fail "the iterations' + did not make 3: $(grep settings "$WORK/out" | tail -1)"
 
 # The wheel over the scene zooms in about the cursor.
@@ -63,17 +63,17 @@ awk -v a="$BEFORE" -v b="$AFTER" 'BEGIN { exit !(b > a) }' ||
     fail "the zoom went from $BEFORE to $AFTER"
 
 # The editor: three clicks make a zone, saved, cleared and loaded back.
-click 766 125
+click 766 141
 wait_line '^scene: editor$' || fail "the scene list did not open the editor"
 click 200 300
 click 520 320
 click 360 560
 wait_line '^editor: vertex 2 at' || fail "three clicks did not make three vertices: $(grep editor: "$WORK/out")"
-click 925 346
+click 925 363
 wait_line '^editor: saved zone .*(3 vertices)' || fail "no save: $(grep editor: "$WORK/out" | tail -1)"
 [ -s "$XDG_DATA_HOME/sprymesh-testbed/zone.smz" ] || fail "no zone file in the data folder"
-click 850 369
-click 767 369
+click 850 386
+click 767 386
 wait_line '^editor: loaded zone .*(3 vertices)' || fail "no load: $(grep editor: "$WORK/out" | tail -1)"
 [ ! -e zone.smz ] || fail "a file was written into the working folder"
 
