@@ -135,6 +135,11 @@ std::function<int(const std::shared_ptr<ClassOf<H>>&)> Callback(int (*fn)(H*, vo
     };
 }
 
+/// A hit in C, with the given handles for its mass and zone.
+sm_QueryHit CHit(const sm::TQueryHit& h, sm_Mass* mass, sm_Zone* zone) {
+    return sm_QueryHit{mass, zone, h.edge, h.x, h.y, h.nx, h.ny, h.fraction, h.distance};
+}
+
 /// A query's hit out-parameter: the C++ hit the call fills, copied into the caller's
 /// struct (NULL: nowhere) when the call's full expression ends, with new handles.
 class HitOut {
@@ -144,8 +149,7 @@ public:
     HitOut& operator=(const HitOut&) = delete;
     ~HitOut() {
         if (!out_) return;
-        *out_ = sm_QueryHit{New<sm_Mass>(hit_.mass), New<sm_Zone>(hit_.zone), hit_.edge, hit_.x,
-                            hit_.y, hit_.nx, hit_.ny, hit_.fraction, hit_.distance};
+        *out_ = CHit(hit_, New<sm_Mass>(hit_.mass), New<sm_Zone>(hit_.zone));
     }
     operator sm::TQueryHit&() { return hit_; }
 
@@ -167,8 +171,7 @@ std::function<Result(const sm::TQueryHit&)> HitCallback(Result (*fn)(const sm_Qu
         sm_Zone z;
         z.kind = Traits<sm_Zone>::kind;
         z.object = hit.zone;
-        const sm_QueryHit h{hit.mass ? &m : nullptr, hit.zone ? &z : nullptr, hit.edge, hit.x,
-                            hit.y, hit.nx, hit.ny, hit.fraction, hit.distance};
+        const sm_QueryHit h = CHit(hit, hit.mass ? &m : nullptr, hit.zone ? &z : nullptr);
         return fn(&h, user);
     };
 }

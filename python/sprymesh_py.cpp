@@ -313,15 +313,17 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_readonly("mass", &TQueryHit::mass, "the mass hit, or None")
         .def_readonly("zone", &TQueryHit::zone, "the zone hit, or None")
         .def_readonly("edge", &TQueryHit::edge, "the zone's edge, or -1")
-        .def_property_readonly("point",
-                               [](const TQueryHit& h) { return py::make_tuple(h.x, h.y); })
+        .def_property_readonly("point", [](const TQueryHit& h) { return py::make_tuple(h.x, h.y); })
         .def_property_readonly("normal",
                                [](const TQueryHit& h) { return py::make_tuple(h.nx, h.ny); })
         .def_readonly("fraction", &TQueryHit::fraction, "ray casts: where along the ray, 0 to 1")
         .def_readonly("distance", &TQueryHit::distance,
                       "point queries: to the surface, negative inside")
         .def("__repr__", [](const TQueryHit& h) {
-            return std::string("<sprymesh.Hit ") + (h.mass ? "mass" : h.zone ? "zone" : "none") +
+            return std::string("<sprymesh.Hit ") +
+                   (h.mass   ? "mass"
+                    : h.zone ? "zone"
+                             : "none") +
                    " at (" + std::to_string(h.x) + ", " + std::to_string(h.y) + ")>";
         });
 

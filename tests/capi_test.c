@@ -226,7 +226,8 @@ static void queriesAndGas(void) {
     /* A square of gas: its outline, area and pressure. */
     gas = sm_AdvBodyCreate();
     for (k = 0; k < 4; ++k)
-        sm_AdvBodyMassAdd(gas, 500.0f + 40 * (k == 1 || k == 2), 300.0f + 40 * (k >= 2), 1, 2, 0, 3);
+        sm_AdvBodyMassAdd(gas, 500.0f + 40 * (k == 1 || k == 2), 300.0f + 40 * (k >= 2), 1, 2, 0,
+                          3);
     CHECK(sm_AdvBodySetHull(gas, square, 2) == 0 && sm_AdvBodyGetHull(gas, NULL, 0) == 0);
     CHECK(sm_AdvBodySetHull(gas, square, 4) == 1);
     CHECK(sm_AdvBodyGetHull(gas, hull, 2) == 4 && hull[0] == 0 && hull[1] == 1);
