@@ -135,6 +135,51 @@ std::function<int(const std::shared_ptr<ClassOf<H>>&)> Callback(int (*fn)(H*, vo
     };
 }
 
+/// A hit in C, with the given handles for its mass and zone.
+sm_QueryHit CHit(const sm::TQueryHit& h, sm_Mass* mass, sm_Zone* zone) {
+    return sm_QueryHit{mass, zone, h.edge, h.x, h.y, h.nx, h.ny, h.fraction, h.distance};
+}
+
+/// A query's hit out-parameter: the C++ hit the call fills, copied into the caller's
+/// struct (NULL: nowhere) when the call's full expression ends, with new handles.
+class HitOut {
+public:
+    explicit HitOut(sm_QueryHit* out) : out_(out) {}
+    HitOut(const HitOut&) = delete;
+    HitOut& operator=(const HitOut&) = delete;
+    ~HitOut() {
+        if (!out_) return;
+        *out_ = CHit(hit_, New<sm_Mass>(hit_.mass), New<sm_Zone>(hit_.zone));
+    }
+    operator sm::TQueryHit&() { return hit_; }
+
+private:
+    sm_QueryHit* out_;
+    sm::TQueryHit hit_;
+};
+
+/// A query's callback as the std::function the C++ interface takes; the hit's
+/// handles live on this frame.
+template <class Result>
+std::function<Result(const sm::TQueryHit&)> HitCallback(Result (*fn)(const sm_QueryHit*, void*),
+                                                        void* user) {
+    return [fn, user](const sm::TQueryHit& hit) -> Result {
+        if (!fn) return 0;
+        sm_Mass m;
+        m.kind = Traits<sm_Mass>::kind;
+        m.object = hit.mass;
+        sm_Zone z;
+        z.kind = Traits<sm_Zone>::kind;
+        z.object = hit.zone;
+        const sm_QueryHit h = CHit(hit, hit.mass ? &m : nullptr, hit.zone ? &z : nullptr);
+        return fn(&h, user);
+    };
+}
+
+std::vector<int> Ints(const int* values, int count) {
+    return values && count > 0 ? std::vector<int>(values, values + count) : std::vector<int>();
+}
+
 template <class T>
 std::shared_ptr<T> Shared(T& object) {
     return std::static_pointer_cast<T>(object.shared_from_this());
@@ -238,6 +283,10 @@ private:
 #define SMCC_A_ZoneFn(n) smc::Callback(n, user)
 #define SMCC_A_AdvBodyFn(n) smc::Callback(n, user)
 #define SMCC_A_Response(n) smc::Response(n, user)
+#define SMCC_A_ints(n) smc::Ints(n, count)
+#define SMCC_A_Hit(n) smc::HitOut(n)
+#define SMCC_A_RayFn(n) smc::HitCallback(n, user)
+#define SMCC_A_BoxFn(n) smc::HitCallback(n, user)
 #define SMCC_ARG(t, n) SMCC_A_##t(n)
 
 // How each result code's C++ result becomes the C one.
@@ -261,6 +310,7 @@ private:
 #define SMCC_RETURN_EventList(r) return smc::FillList(smc::Deref(r), out, max)
 #define SMCC_RETURN_ConstraintList(r) return smc::FillList(r, out, max)
 #define SMCC_RETURN_FloatList(r) return smc::FillList(smc::Deref(r), out, max)
+#define SMCC_RETURN_IntList(r) return smc::FillList(r, out, max)
 namespace smc {
 namespace {
 template <class T>
@@ -268,7 +318,8 @@ const std::vector<T>& Deref(const std::shared_ptr<std::vector<T>>& p) {
     static const std::vector<T> none;
     return p ? *p : none;
 }
-int FillList(const std::vector<float>& values, float* out, int max) {
+template <class T>
+int FillList(const std::vector<T>& values, T* out, int max) {
     const int n = static_cast<int>(values.size());
     if (out && max > 0) std::copy_n(values.begin(), std::min(n, max), out);
     return n;
@@ -307,6 +358,7 @@ int FillList(const std::vector<float>& values, float* out, int max) {
 #define SMCC_ON_FAIL_EventList
 #define SMCC_ON_FAIL_ConstraintList
 #define SMCC_ON_FAIL_FloatList
+#define SMCC_ON_FAIL_IntList
 
 namespace smc {
 namespace {

@@ -71,6 +71,24 @@ typedef int (*sm_ZoneResponseFn)(sm_Zone* zone, sm_Mass* mass, float nx, float n
 /** A collision-event hook: non-zero posts the event, 0 drops it. */
 typedef int (*sm_ColEventHookFn)(sm_ColEvent* event, void* user);
 
+/** One answer of a query (sm_PhysicsRayCast, sm_PhysicsQueryPoint, ...). Filled by a
+ *  query, mass and zone are new handles (NULL for none) which the caller releases;
+ *  in a hit given to a callback they are the library's, valid during the call. */
+typedef struct sm_QueryHit {
+    sm_Mass* mass;  /* the mass hit, or NULL */
+    sm_Zone* zone;  /* the zone hit, or NULL */
+    int edge;       /* the zone's edge (vertex edge to edge + 1), or -1 */
+    float x, y;     /* the point on the surface hit or nearest */
+    float nx, ny;   /* the unit surface normal there */
+    float fraction; /* ray casts: where along the ray, 0 at the start, 1 at the end */
+    float distance; /* point queries: from the point to the surface, negative inside */
+} sm_QueryHit;
+/** A hit of sm_PhysicsRayCastAll: returns the fraction to clip the ray to (0 stops,
+ *  1 goes on, the hit's own fraction keeps only closer hits). */
+typedef float (*sm_RayCastFn)(const sm_QueryHit* hit, void* user);
+/** A hit of sm_PhysicsQueryBox: returns 0 to stop. */
+typedef int (*sm_QueryBoxFn)(const sm_QueryHit* hit, void* user);
+
 /* Constants, as in the C++ classes. */
 enum {
     SM_HOST_BACKEND_SDL_GL = 0, /* needs the window library; without it no window opens */
@@ -78,7 +96,8 @@ enum {
 };
 enum { SM_SOLVER_EXACT = 0, SM_SOLVER_BATCHED = 1 };
 enum { SM_ZONE_LINE = 0, SM_ZONE_LOOP = 1, SM_ZONE_FILL = 2, SM_ZONE_HOLE = 3 };
-enum { SM_MASS_CUSTOM = -1, SM_MASS_MASS = 1, SM_MASS_ZONE = 2, SM_MASS_BOUNDS = 3 };
+enum { SM_MASS_CUSTOM = -1, SM_MASS_MASS = 1, SM_MASS_ZONE = 2, SM_MASS_BOUNDS = 3,
+       SM_CON_BREAK = 4 };
 enum { SM_MODE_DISCARD = 0, SM_MODE_UPDATE = 1, SM_MODE_REPLACE = 2 };
 enum { SM_BLEND_MASK = 1, SM_BLEND_SOLID = 2, SM_BLEND_ALPHA = 3, SM_BLEND_LIGHT = 4,
        SM_BLEND_SHADE = 5 };
@@ -174,6 +193,10 @@ SM_API int sm_ColEventRemoveHook(int hook);
 #define SMC_T_ZoneFn(n) sm_ZoneFn n, void* user
 #define SMC_T_AdvBodyFn(n) sm_AdvBodyFn n, void* user
 #define SMC_T_Response(n) sm_ZoneResponseFn n, void* user
+#define SMC_T_ints(n) const int* n, int count
+#define SMC_T_Hit(n) sm_QueryHit* n
+#define SMC_T_RayFn(n) sm_RayCastFn n, void* user
+#define SMC_T_BoxFn(n) sm_QueryBoxFn n, void* user
 #define SMC_DECL(t, n) SMC_T_##t(n)
 
 /* Each result code's C type, and the parameters it adds at the end. */
@@ -197,6 +220,7 @@ SM_API int sm_ColEventRemoveHook(int hook);
 #define SMC_R_EventList int
 #define SMC_R_ConstraintList int
 #define SMC_R_FloatList int
+#define SMC_R_IntList int
 #define SMC_X_zero
 #define SMC_X_int
 #define SMC_X_float
@@ -217,6 +241,7 @@ SM_API int sm_ColEventRemoveHook(int hook);
 #define SMC_X_EventList , sm_ColEvent** out, int max
 #define SMC_X_ConstraintList , sm_Constraint** out, int max
 #define SMC_X_FloatList , float* out, int max
+#define SMC_X_IntList , int* out, int max
 
 /* The object parameter of each class word's per-object functions. */
 #define SMC_SELF_Mass sm_Mass* mass
@@ -259,6 +284,7 @@ SM_API int sm_ColEventRemoveHook(int hook);
 #define SMC_X0_EventList sm_ColEvent** out, int max
 #define SMC_X0_ConstraintList sm_Constraint** out, int max
 #define SMC_X0_FloatList float* out, int max
+#define SMC_X0_IntList int* out, int max
 #define SMC_PARAMS_O(W, R, N, P) (SMC_SELF_##W SM_COMMA_##N SM_LIST(SMC_DECL, N, P) SMC_X_##R)
 
 #define SM_S(W, Op, R, N, P) SM_API SMC_R_##R sm_##W##Op SMC_PARAMS_S(R, N, P);

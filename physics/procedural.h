@@ -24,6 +24,7 @@
 #include "constraint.h"
 #include "mass.h"
 #include "physics.h"
+#include "query.h"
 #include "rig.h"
 #include "zone.h"
 
@@ -54,6 +55,10 @@ namespace sm {
 #define SMX_T_ZoneFn const std::function<int(const TZonePtr&)>&
 #define SMX_T_AdvBodyFn const std::function<int(const TAdvBodyPtr&)>&
 #define SMX_T_Response ZoneResponse
+#define SMX_T_ints const std::vector<int>&
+#define SMX_T_Hit TQueryHit&
+#define SMX_T_RayFn const std::function<float(const TQueryHit&)>&
+#define SMX_T_BoxFn const std::function<int(const TQueryHit&)>&
 
 #define SMX_R_zero int
 #define SMX_R_int int
@@ -75,6 +80,7 @@ namespace sm {
 #define SMX_R_EventList TColEventList
 #define SMX_R_ConstraintList std::list<TConstraintPtr>
 #define SMX_R_FloatList FloatArray
+#define SMX_R_IntList std::vector<int>
 
 #define SMX_DECL(t, n) SMX_T_##t n
 #define SMX_ARG(t, n) n
@@ -103,6 +109,7 @@ namespace sm {
 #define SMX_RETURN_EventList SMX_RETURN_PASS
 #define SMX_RETURN_ConstraintList SMX_RETURN_PASS
 #define SMX_RETURN_FloatList SMX_RETURN_PASS
+#define SMX_RETURN_IntList SMX_RETURN_PASS
 
 #define SM_S(W, Op, R, N, P)                             \
     inline SMX_R_##R W##Op(SM_LIST(SMX_DECL, N, P)) {    \
@@ -129,29 +136,5 @@ namespace sm {
 #undef SM_NEW
 #undef SMX_DECL
 #undef SMX_ARG
-
-// Operations whose parameters the table has no code for yet: a query's hit, its
-// callbacks, and an outline of mass slots.
-inline int PhysicsRayCast(float x1, float y1, float x2, float y2, float radius, int group,
-                          TQueryHit& hit) {
-    return TPhysics::RayCast(x1, y1, x2, y2, radius, group, hit);
-}
-inline int PhysicsRayCastAll(float x1, float y1, float x2, float y2, float radius, int group,
-                             const std::function<float(const TQueryHit&)>& fn) {
-    return TPhysics::RayCastAll(x1, y1, x2, y2, radius, group, fn);
-}
-inline int PhysicsQueryPoint(float x, float y, float maxDistance, int group, TQueryHit& hit) {
-    return TPhysics::QueryPoint(x, y, maxDistance, group, hit);
-}
-inline int PhysicsQueryBox(float x1, float y1, float x2, float y2, int group,
-                           const std::function<int(const TQueryHit&)>& fn) {
-    return TPhysics::QueryBox(x1, y1, x2, y2, group, fn);
-}
-inline int AdvBodySetHull(const TAdvBodyPtr& object, const std::vector<int>& massSlots) {
-    return object ? object->SetHull(massSlots) : 0;
-}
-inline std::vector<int> AdvBodyGetHull(const TAdvBodyPtr& object) {
-    return object ? object->GetHull() : std::vector<int>();
-}
 
 }  // namespace sm

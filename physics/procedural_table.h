@@ -36,6 +36,16 @@
  *   Response              ZoneResponse                     int (*fn)(sm_Zone*, sm_Mass*,
  *                                                            float nx, float ny, float depth,
  *                                                            void* user), void* user
+ *   ints                  const std::vector<int>&          const int* n, int count
+ *   Hit                   TQueryHit&                       sm_QueryHit* (NULL allowed); its
+ *                                                          mass and zone become new handles
+ *                                                          (NULL for none), the caller's
+ *   RayFn                 const std::function<float(       float (*fn)(const sm_QueryHit*,
+ *                           const TQueryHit&)>&              void* user), void* user
+ *   BoxFn                 const std::function<int(         int (*fn)(const sm_QueryHit*,
+ *                           const TQueryHit&)>&              void* user), void* user
+ *                         (a hit given to a callback holds the library's handles, valid
+ *                         during the call)
  * Results:
  *   zero                  int, always 0 (the operation acts, sets, or answers
  *                         through out-parameters)
@@ -54,6 +64,7 @@
  *   ConstraintList        std::list<TConstraintPtr>        the same with sm_Constraint**
  *   FloatList             FloatArray                       int: the number of values; the
  *                                                          first max in float* out, int max
+ *   IntList               std::vector<int>                 the same with int* out
  *
  * Every function is safe with a null object: it does nothing and returns 0, an empty
  * string or null. Adding a function is adding its row where its class's operations
@@ -135,6 +146,15 @@ SM_S(Physics, DrawPoly, zero, 3, (floats, xy, float, x, float, y))
 SM_S(Physics, DrawLine, zero, 4, (float, x1, float, y1, float, x2, float, y2))
 SM_S(Physics, DrawOval, zero, 4, (float, x, float, y, float, w, float, h))
 SM_S(Physics, DrawRect, zero, 4, (float, x, float, y, float, w, float, h))
+/* queries (query.h) */
+SM_S(Physics, RayCast, int, 7,
+     (float, x1, float, y1, float, x2, float, y2, float, radius, int, group, Hit, hit))
+SM_S(Physics, RayCastAll, int, 7,
+     (float, x1, float, y1, float, x2, float, y2, float, radius, int, group, RayFn, fn))
+SM_S(Physics, QueryPoint, int, 5,
+     (float, x, float, y, float, maxDistance, int, group, Hit, hit))
+SM_S(Physics, QueryBox, int, 6,
+     (float, x1, float, y1, float, x2, float, y2, int, group, BoxFn, fn))
 
 /* --- Masses (TMass) -------------------------------------------------------- */
 SM_S(Mass, Create, Mass, 6,
@@ -222,6 +242,8 @@ SM_O(AdvBody, CleanIndex, zero, 0, ())
 SM_O(AdvBody, Activate, zero, 0, ())
 SM_O(AdvBody, DeActivate, zero, 0, ())
 SM_O(AdvBody, Free, zero, 0, ())
+SM_O(AdvBody, SetHull, int, 1, (ints, slots))
+SM_O(AdvBody, GetHull, IntList, 0, ())
 SM_O(AdvBody, SetPressure, zero, 1, (float, p))
 SM_O(AdvBody, GetPressure, float, 0, ())
 SM_O(AdvBody, GetHullArea, float, 0, ())

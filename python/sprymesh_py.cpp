@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 #include <sprymesh.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,7 @@ PYBIND11_MODULE(sprymesh, mod) {
     mod.attr("MASS_ZONE") = static_cast<int>(TColEvent::MASS_ZONE);
     mod.attr("MASS_BOUNDS") = static_cast<int>(TColEvent::MASS_BOUNDS);
     mod.attr("MASS_CUSTOM") = static_cast<int>(TColEvent::MASS_CUSTOM);
+    mod.attr("CON_BREAK") = static_cast<int>(TColEvent::CON_BREAK);
 
     // --- Masses -----------------------------------------------------------------
     py::class_<TMass, TMassPtr>(mod, "Mass",
@@ -153,6 +155,9 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_property_readonly("length", &TConstraint::GetLength)
         .def_property_readonly("stress", &TConstraint::GetStress)
         .def_property_readonly("angle", &TConstraint::GetAngle)
+        .def_property("damping", &TConstraint::GetDamping, &TConstraint::SetDamping)
+        .def_property("break_stress", &TConstraint::GetBreakStress, &TConstraint::SetBreakStress,
+                      "the stress (length / rest length) past which it breaks; 0: never")
         .def_property_readonly("active", [](TConstraint& c) { return c.IsActive() != 0; });
 
     py::class_<TBody, TBodyPtr>(mod, "Body",
@@ -231,7 +236,18 @@ PYBIND11_MODULE(sprymesh, mod) {
             [](TAdvBody& b, std::pair<float, float> p) { b.Position(p.first, p.second); })
         .def_property("rotation", &TAdvBody::GetRotation, &TAdvBody::Rotate)
         .def("freeze", &TAdvBody::Freeze)
-        .def("thaw", &TAdvBody::Thaw);
+        .def("thaw", &TAdvBody::Thaw)
+        .def_property(
+            "hull", &TAdvBody::GetHull,
+            [](TAdvBody& b, const std::vector<int>& slots) {
+                if (!slots.empty() && slots.size() < 3)
+                    throw py::value_error("an outline needs at least 3 mass slots ([] clears it)");
+                b.SetHull(slots);
+            },
+            "the gas outline: mass slots in order around it")
+        .def_property("pressure", &TAdvBody::GetPressure, &TAdvBody::SetPressure,
+                      "the gas pressure (0: none); setting it takes the present area as the rest")
+        .def_property_readonly("hull_area", &TAdvBody::GetHullArea);
 
     // --- Zones --------------------------------------------------------------------
     py::class_<TZone, TZonePtr>(mod, "Zone",
@@ -278,18 +294,39 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def("free", &TZone::Free);
 
     // --- Events -------------------------------------------------------------------
-    py::class_<TColEvent, TColEventPtr>(mod, "Event", "A collision of the last step.")
+    py::class_<TColEvent, TColEventPtr>(mod, "Event",
+                                        "A collision, or a constraint's break, of the last step.")
         .def_property_readonly("kind", &TColEvent::GetID,
-                               "MASS_MASS, MASS_ZONE, MASS_BOUNDS or MASS_CUSTOM")
+                               "MASS_MASS, MASS_ZONE, MASS_BOUNDS, MASS_CUSTOM or CON_BREAK")
         .def_property_readonly("mass", &TColEvent::GetMass1)
         .def_property_readonly(
             "other", [](TColEvent& e) { return Other(e); },
             "the other mass, the zone, or None for the world box")
         .def_property_readonly("x", &TColEvent::GetX)
         .def_property_readonly("y", &TColEvent::GetY)
-        .def_property_readonly("force", &TColEvent::GetForce);
+        .def_property_readonly("force", &TColEvent::GetForce)
+        .def_property_readonly("constraint", &TColEvent::GetConstraint,
+                               "the broken constraint of a CON_BREAK event, or None");
 
     // --- The world ----------------------------------------------------------------
+    py::class_<TQueryHit>(mod, "Hit", "One answer of a query.")
+        .def_readonly("mass", &TQueryHit::mass, "the mass hit, or None")
+        .def_readonly("zone", &TQueryHit::zone, "the zone hit, or None")
+        .def_readonly("edge", &TQueryHit::edge, "the zone's edge, or -1")
+        .def_property_readonly("point", [](const TQueryHit& h) { return py::make_tuple(h.x, h.y); })
+        .def_property_readonly("normal",
+                               [](const TQueryHit& h) { return py::make_tuple(h.nx, h.ny); })
+        .def_readonly("fraction", &TQueryHit::fraction, "ray casts: where along the ray, 0 to 1")
+        .def_readonly("distance", &TQueryHit::distance,
+                      "point queries: to the surface, negative inside")
+        .def("__repr__", [](const TQueryHit& h) {
+            return std::string("<sprymesh.Hit ") +
+                   (h.mass   ? "mass"
+                    : h.zone ? "zone"
+                             : "none") +
+                   " at (" + std::to_string(h.x) + ", " + std::to_string(h.y) + ")>";
+        });
+
     py::class_<TPhysics, TPhysicsPtr>(mod, "World",
                                       "The world; making one replaces the current one.")
         .def(py::init([](float width, float height, std::pair<float, float> gravity,
@@ -423,6 +460,42 @@ PYBIND11_MODULE(sprymesh, mod) {
                 TPhysics::Free();
             },
             "frees the world; its objects stay as long as Python holds them")
+        .def(
+            "ray_cast",
+            [](TPhysics& w, float x1, float y1, float x2, float y2, float radius,
+               int group) -> py::object {
+                Current(w);
+                TQueryHit hit;
+                if (!TPhysics::RayCast(x1, y1, x2, y2, radius, group, hit)) return py::none();
+                return py::cast(hit);
+            },
+            py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("radius") = 0.0f,
+            py::arg("group") = 0,
+            "the closest hit of a ray (radius > 0: a moving circle), or None; group skips "
+            "that collision group")
+        .def(
+            "query_point",
+            [](TPhysics& w, float x, float y, float maxDistance, int group) -> py::object {
+                Current(w);
+                TQueryHit hit;
+                if (!TPhysics::QueryPoint(x, y, maxDistance, group, hit)) return py::none();
+                return py::cast(hit);
+            },
+            py::arg("x"), py::arg("y"), py::arg("max_distance") = INFINITY, py::arg("group") = 0,
+            "the nearest mass or zone surface within max_distance, or None")
+        .def(
+            "query_box",
+            [](TPhysics& w, float x1, float y1, float x2, float y2, int group) {
+                Current(w);
+                std::vector<TQueryHit> hits;
+                TPhysics::QueryBox(x1, y1, x2, y2, group, [&hits](const TQueryHit& h) {
+                    hits.push_back(h);
+                    return 1;
+                });
+                return hits;
+            },
+            py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("group") = 0,
+            "every mass and zone overlapping the box")
         .def_property_readonly("bounds", [](TPhysics& w) {
             Current(w);
             float x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -159,6 +159,96 @@ static void zonesAndEvents(void) {
     sm_ZoneRelease(zone);
 }
 
+static float keepAll(const sm_QueryHit* hit, void* user) {
+    ++*(int*)user;
+    CHECK(hit->mass != NULL && hit->zone == NULL);
+    return 1;
+}
+
+static int countBox(const sm_QueryHit* hit, void* user) {
+    *(int*)user += hit->mass != NULL;
+    return 1;
+}
+
+static void queriesAndGas(void) {
+    const int square[] = {0, 1, 2, 3};
+    int hull[8], k, step, breaks = 0, rayHits = 0, boxHits = 0;
+    sm_QueryHit hit;
+    sm_Mass *a, *b;
+    sm_Constraint *c, *broken;
+    sm_Body* body;
+    sm_AdvBody* gas;
+    sm_ColEvent* e;
+
+    sm_PhysicsCreate(800, 600, 0, 0, 2);
+    a = sm_MassCreate(200, 100, 1, 10, 0, 1);
+    b = sm_MassCreate(230, 100, 1, 5, 0, 2);
+    body = sm_BodyCreate();
+    c = sm_ConstraintCreate(a, b, -1, 1);
+    sm_ConstraintAssign(c, body);
+
+    /* A ray along y = 100 meets a's circle at x = 190, facing back along the ray. */
+    CHECK(sm_PhysicsRayCast(0, 100, 400, 100, 0, 0, &hit) == 1);
+    CHECK(sm_SameObject(hit.mass, a) && hit.zone == NULL && hit.edge == -1);
+    CHECK(fabsf(hit.x - 190) < 1e-3f && fabsf(hit.nx + 1) < 1e-3f);
+    CHECK(fabsf(hit.fraction - 190.0f / 400) < 1e-5f);
+    sm_MassRelease(hit.mass);
+    /* Group 1 skips a: b is next. */
+    CHECK(sm_PhysicsRayCast(0, 100, 400, 100, 0, 1, &hit) == 1 && sm_SameObject(hit.mass, b));
+    sm_MassRelease(hit.mass);
+    CHECK(sm_PhysicsRayCast(0, 300, 400, 300, 0, 0, &hit) == 0 && hit.mass == NULL);
+    CHECK(sm_PhysicsRayCast(0, 100, 400, 100, 0, 0, NULL) == 1);
+    CHECK(sm_PhysicsRayCastAll(0, 100, 400, 100, 0, 0, keepAll, &rayHits) == 2 && rayHits == 2);
+
+    /* The nearest surface to (200, 130) is a's, 20 away. */
+    CHECK(sm_PhysicsQueryPoint(200, 130, 100, 0, &hit) == 1 && sm_SameObject(hit.mass, a));
+    CHECK(fabsf(hit.distance - 20) < 1e-3f && fabsf(hit.ny - 1) < 1e-3f);
+    sm_MassRelease(hit.mass);
+    CHECK(sm_PhysicsQueryPoint(200, 130, 10, 0, &hit) == 0);
+
+    CHECK(sm_ConstraintSetDamping(c, 0.25f) == 0 && sm_ConstraintGetDamping(c) == 0.25f);
+
+    /* A stress limit it is already past breaks it on the next step. */
+    sm_MassPosition(b, 260, 100);
+    CHECK(sm_ConstraintSetBreakStress(c, 1.2f) == 0 && sm_ConstraintGetBreakStress(c) == 1.2f);
+    sm_ColEventFlush();
+    sm_PhysicsUpdate();
+    while ((e = sm_ColEventPoll()) != NULL) {
+        if (sm_ColEventGetID(e) == SM_CON_BREAK) {
+            broken = sm_ColEventGetConstraint(e);
+            breaks += sm_SameObject(broken, c);
+            sm_ConstraintRelease(broken);
+        }
+        sm_ColEventRelease(e);
+    }
+    CHECK(breaks == 1 && sm_ConstraintIsActive(c) == 0);
+
+    /* A square of gas: its outline, area and pressure. */
+    gas = sm_AdvBodyCreate();
+    for (k = 0; k < 4; ++k)
+        sm_AdvBodyMassAdd(gas, 500.0f + 40 * (k == 1 || k == 2), 300.0f + 40 * (k >= 2), 1, 2, 0,
+                          3);
+    CHECK(sm_AdvBodySetHull(gas, square, 2) == 0 && sm_AdvBodyGetHull(gas, NULL, 0) == 0);
+    CHECK(sm_AdvBodySetHull(gas, square, 4) == 1);
+    CHECK(sm_AdvBodyGetHull(gas, hull, 2) == 4 && hull[0] == 0 && hull[1] == 1);
+    CHECK(sm_AdvBodyGetHull(gas, hull, 8) == 4 && hull[3] == 3);
+    CHECK(fabsf(sm_AdvBodyGetHullArea(gas) - 1600) < 1e-2f);
+    CHECK(sm_AdvBodySetPressure(gas, 2) == 0 && sm_AdvBodyGetPressure(gas) == 2);
+    for (k = 0; k < 4; ++k) sm_AdvBodyConAdd(gas, k, (k + 1) % 4, -1, 0.1f); /* soft edges */
+    CHECK(sm_AdvBodyActivate(gas) == 0);
+    for (step = 0; step < 10; ++step) sm_PhysicsUpdate();
+    CHECK(sm_AdvBodyGetHullArea(gas) > 1600); /* the gas pushes out */
+    CHECK(sm_PhysicsQueryBox(400, 200, 700, 500, 0, countBox, &boxHits) == 4 && boxHits == 4);
+
+    sm_AdvBodyFree(gas);
+    sm_AdvBodyRelease(gas);
+    sm_BodyClear(body);
+    sm_BodyRelease(body);
+    sm_ConstraintRelease(c);
+    sm_MassRelease(a);
+    sm_MassRelease(b);
+}
+
 static void advancedBodies(void) {
     const unsigned char pixel[4] = {255, 0, 0, 255};
     sm_AdvBody *wheel, *loaded;
@@ -248,6 +338,7 @@ int main(void) {
     worldAndMasses();
     zonesAndEvents();
     advancedBodies();
+    queriesAndGas();
     nullHandles();
     sm_PhysicsFree();
     if (failures)

@@ -121,6 +121,10 @@ TEST_F(Procedural, ResultsPassOrBecomeZero) {
 #define NT_ZoneFn std::function<int(const TZonePtr&)>
 #define NT_AdvBodyFn std::function<int(const TAdvBodyPtr&)>
 #define NT_Response ZoneResponse
+#define NT_ints std::vector<int>
+#define NT_Hit TQueryHit
+#define NT_RayFn std::function<float(const TQueryHit&)>
+#define NT_BoxFn std::function<int(const TQueryHit&)>
 #define NT_TYPE(t, n) NT_##t
 
 /// Calls fn with value-initialised arguments of the given types (as lvalues) and

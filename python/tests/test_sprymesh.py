@@ -158,6 +158,47 @@ def test_settings_as_properties(world):
     assert world.bounds == (0, 0, 800, 600)
 
 
+def test_ray_cast_and_point_query(world):
+    a, b, body = pair(200, 100, group=1)
+    hit = world.ray_cast(0, 100, 400, 100)
+    assert hit.mass is a and hit.zone is None and hit.edge == -1
+    assert hit.point == pytest.approx((195, 100)) and hit.normal == pytest.approx((-1, 0))
+    assert hit.fraction == pytest.approx(195 / 400)
+    assert world.ray_cast(0, 100, 400, 100, group=1) is None  # the pair's own group
+    assert world.ray_cast(0, 300, 400, 300) is None
+    assert world.ray_cast(0, 90, 400, 90, radius=6).mass is a  # a thick ray grazes it
+
+    near = world.query_point(240, 130)
+    assert near.mass is b and near.distance == pytest.approx(25)
+    assert world.query_point(240, 130, max_distance=10) is None
+    assert {h.mass for h in world.query_box(150, 50, 300, 150)} == {a, b}
+    assert world.query_box(150, 50, 300, 150, group=1) == []
+
+
+def test_damping_break_stress_and_gas(world):
+    a, b, body = pair()
+    c = body.constraints[0]
+    c.damping = 0.25
+    assert c.damping == 0.25
+    c.break_stress = 1.2
+    a.x -= 20  # stretched to 60 / 40: past the limit
+    world.step()
+    breaks = [e for e in world.events() if e.kind == sprymesh.CON_BREAK]
+    assert len(breaks) == 1 and breaks[0].constraint is c and not c.active
+
+    gas = sprymesh.AdvBody()
+    for x, y in [(500, 300), (540, 300), (540, 340), (500, 340)]:
+        gas.mass_add(x, y, radius=2)
+    gas.hull = [0, 1, 2, 3]
+    assert gas.hull == [0, 1, 2, 3] and gas.hull_area == pytest.approx(1600)
+    gas.pressure = 2
+    assert gas.pressure == 2
+    with pytest.raises(ValueError):
+        gas.hull = [0, 1]
+    gas.hull = []
+    assert gas.hull == [] and gas.hull_area == 0
+
+
 def test_a_replaced_or_freed_world_raises():
     old = sprymesh.World(100, 100)
     new = sprymesh.World(200, 200)
