@@ -8,11 +8,7 @@
 # Usage: testbed_panel.sh TESTBED-BINARY   (run from the repository root)
 set -u
 TESTBED=$(readlink -f "$1")
-if [ -z "${SQUIDGE_E2E_INNER:-}" ]; then
-    export SQUIDGE_E2E_INNER=1 SDL_VIDEODRIVER=x11
-    exec timeout 100 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$TESTBED"
-fi
-
+E2E_SECONDS=100 E2E_SCREEN=1024x768x24  # run again under Xvfb (lib.sh)
 . "$(dirname "$0")/lib.sh"
 
 export XDG_DATA_HOME="$WORK/data"
