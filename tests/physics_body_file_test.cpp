@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 
+#include "file_bytes.h"
 #include "physics_fixture.h"
 
 namespace sm::testing {
@@ -28,38 +29,6 @@ Image TestImage(int seed) {
     for (int k = 0; k < 3 * 2 * 4; ++k) px.rgba.push_back(static_cast<uint8_t>(k * 10 + seed));
     return GfxCreateImage(px, 0);
 }
-
-/// Builds a file's bytes record by record.
-struct Bytes {
-    std::shared_ptr<MemoryStream> mem = std::make_shared<MemoryStream>();
-    LEStream out{mem};
-    Bytes& Text(const std::string& t) {
-        out.WriteText(t);
-        return *this;
-    }
-    Bytes& Line(const std::string& t) {
-        out.WriteLine(t);
-        return *this;
-    }
-    Bytes& Int(int32_t v) {
-        out.WriteInt(v);
-        return *this;
-    }
-    Bytes& Float(float v) {
-        out.WriteFloat(v);
-        return *this;
-    }
-    Bytes& Byte(uint8_t v) {
-        out.WriteByte(v);
-        return *this;
-    }
-    /// A mass record: slot, at (x, 0), mass 1, radius 2, friction 0.5, the group.
-    Bytes& Mass(int slot, float x, int group = 1, bool frozen = false, float vx = 0) {
-        Int(slot).Float(x).Float(0).Float(1).Float(2).Float(0.5f).Int(group).Line("m");
-        return Byte(frozen ? 1 : 0).Float(vx).Float(0);
-    }
-    std::vector<uint8_t> Done() const { return mem->Bytes(); }
-};
 
 TAdvBodyPtr LoadBytes(const std::vector<uint8_t>& bytes, int activate = 0) {
     return TAdvBody::Load(StreamSource(std::make_shared<MemoryStream>(bytes)), activate);

@@ -17,43 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "file_bytes.h"
 #include "physics_fixture.h"
 
 namespace sm::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// A file's bytes, little-endian, as the formats write them.
-struct Bytes {
-    std::shared_ptr<MemoryStream> mem = std::make_shared<MemoryStream>();
-    LEStream out{mem};
-    Bytes& Text(const std::string& t) {
-        out.WriteText(t);
-        return *this;
-    }
-    Bytes& Line(const std::string& t) {
-        out.WriteLine(t);
-        return *this;
-    }
-    Bytes& Int(int32_t v) {
-        out.WriteInt(v);
-        return *this;
-    }
-    Bytes& Float(float v) {
-        out.WriteFloat(v);
-        return *this;
-    }
-    Bytes& Byte(uint8_t v) {
-        out.WriteByte(v);
-        return *this;
-    }
-    Bytes& Raw(const std::vector<uint8_t>& b) {
-        out.WriteBytes(b.data(), b.size());
-        return *this;
-    }
-    std::vector<uint8_t> Done() const { return mem->Bytes(); }
-};
 
 void BigEndian(std::vector<uint8_t>& b, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
