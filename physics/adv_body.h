@@ -265,8 +265,10 @@ public:
     // out of the world is skipped. Two limits keep a strong gas from blowing the
     // outline through itself: the present area counts as no less than a quarter of
     // the rest area (the push is at most four times the rest push), and no mass is
-    // pushed farther in one step than a quarter of its shorter outline edge. A world
-    // with a pressurised body is stepped in the exact order.
+    // pushed farther in one step than 1/64 of its shorter outline edge for each
+    // relaxation of the step (a quarter at most): what the outline's links can take
+    // back in that step, beyond which a push only pumps the outline in and out. A
+    // world with a pressurised body is stepped in the exact order.
     /// Names the outline: mass slots in order around it. 1 when taken; 0 (the outline
     /// cleared) for fewer than 3 slots.
     virtual int SetHull(const std::vector<int>& massSlots);

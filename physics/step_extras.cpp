@@ -40,11 +40,17 @@ bool Outline(TAdvBody& body, std::vector<TMass*>& out) {
 }
 
 // The gas's limits: the present area counts as no less than this share of the rest
-// area, and a push moves a mass no farther than this share of its shorter edge.
+// area, and a push moves a mass no farther than a share of its shorter edge that grows
+// with the relaxations of a step (kPushPerRelaxation each, kMostPush at most). A push
+// is taken back only by the relaxations of the hull's links; one larger than they can
+// take back in a step is not a stronger gas but a pump: at four relaxations and a
+// quarter of an edge, a bare rim breathes between 1.3 and 2.4 times its area.
 constexpr double kLeastArea = 0.25;
 constexpr double kMostPush = 0.25;
+constexpr double kPushPerRelaxation = 1.0 / 64;
 
-void Press(TAdvBody& body, std::vector<TMass*>& ring, std::vector<double>& push) {
+void Press(TAdvBody& body, int relaxations, std::vector<TMass*>& ring,
+           std::vector<double>& push) {
     if (!Outline(body, ring)) return;
     double area;
     if (!OutlineArea(ring, area)) return;
@@ -72,11 +78,12 @@ void Press(TAdvBody& body, std::vector<TMass*>& ring, std::vector<double>& push)
         push[3 * k + 2] = std::min(push[3 * k + 2], len);
         push[3 * j + 2] = std::min(push[3 * j + 2], len);
     }
+    const double share = std::min(kMostPush, std::max(relaxations, 1) * kPushPerRelaxation);
     for (size_t k = 0; k < n; ++k) {
         TMass& m = *ring[k];
         if (m.frozen || !(m.mass > 0.0f)) continue;
         double vx = push[3 * k] / m.mass, vy = push[3 * k + 1] / m.mass;
-        const double v = std::sqrt(vx * vx + vy * vy), most = push[3 * k + 2] * kMostPush;
+        const double v = std::sqrt(vx * vx + vy * vy), most = push[3 * k + 2] * share;
         if (!std::isfinite(v)) continue;
         if (v > most) {
             vx *= most / v;
@@ -119,7 +126,6 @@ bool ExtrasInUse() {
 }
 
 void BreakAndPress(TPhysics& w, std::vector<TConstraintPtr>& broken) {
-    (void)w;
     if (extraConstraints > 0) {
         const int count = constraints.count;
         for (int j = 0; j < count; ++j) {
@@ -143,7 +149,7 @@ void BreakAndPress(TPhysics& w, std::vector<TConstraintPtr>& broken) {
         std::vector<double> push;
         for (int j = 0; j < advBodies.count; ++j) {
             const TAdvBodyPtr b = advBodies.items[j];
-            if (b && b->pressure != 0.0f && b->hull.size() >= 3) Press(*b, ring, push);
+            if (b && b->pressure != 0.0f && b->hull.size() >= 3) Press(*b, w.i, ring, push);
         }
     }
 }

@@ -227,10 +227,11 @@ protected:
     }
 };
 
-// The push is p x length per edge as a change of velocity per step: a pressure of
-// 1 is some thirty times this rim's gravity, more than four relaxations of a bare
-// rim hold (it settles near twice its area); 0.05 is about a gravity and a half.
-constexpr float kGas = 0.05f;
+// The push is p x length per edge as a change of velocity per step, no larger than
+// four relaxations take back: a pressure of 1 is some thirty times this rim's gravity
+// and is held by that limit; 0.05 is about a gravity and a half, under it.
+constexpr float kGas = 1.0f;
+constexpr float kSoftGas = 0.05f;
 
 TEST_F(GasTest, APressurisedRimKeepsItsAreaAtRestAndAnEmptyOneDoesNot) {
     float kept[2];
@@ -245,6 +246,22 @@ TEST_F(GasTest, APressurisedRimKeepsItsAreaAtRestAndAnEmptyOneDoesNot) {
     }
     EXPECT_NEAR(kept[1], 1.0f, 0.1f);
     EXPECT_LT(kept[0], kept[1]);
+}
+
+// Below the limit the gas is as strong as its pressure: a softer one keeps less.
+TEST_F(GasTest, UnderTheLimitAHigherPressureKeepsMore) {
+    float kept[2];
+    const float gas[2] = {kSoftGas * 0.4f, kSoftGas};
+    for (int k = 0; k < 2; ++k) {
+        TAdvBodyPtr b = Rim(400, 1024 - 30);
+        const float start = b->GetHullArea();
+        b->SetPressure(gas[k]);
+        b->Activate();
+        for (int s = 0; s < 400; ++s) TPhysics::Update();
+        kept[k] = b->GetHullArea() / start;
+        b->Free();
+    }
+    EXPECT_LT(kept[0], kept[1] - 0.1f);
 }
 
 TEST_F(GasTest, ASqueezedBalloonReturnsToItsArea) {
