@@ -13,6 +13,7 @@
 
 #include "file_bytes.h"
 #include "physics_fixture.h"
+#include "temp_folder.h"
 
 namespace sm::testing {
 namespace {
@@ -34,20 +35,8 @@ TAdvBodyPtr LoadBytes(const std::vector<uint8_t>& bytes, int activate = 0) {
     return TAdvBody::Load(StreamSource(std::make_shared<MemoryStream>(bytes)), activate);
 }
 
-class BodyFile : public WorldTest {
+class BodyFile : public WithFolder<WorldTest> {
 protected:
-    void SetUp() override {
-        WorldTest::SetUp();
-        char tmpl[] = "/tmp/body_file_test_XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        WorldTest::TearDown();
-    }
-    std::string At(const std::string& name) const { return dir + "/" + name; }
-
     static std::vector<uint8_t> Saved(TAdvBody& b, int inside = 1) {
         auto mem = std::make_shared<MemoryStream>();
         EXPECT_EQ(b.Save(StreamSource(mem), 0, inside), 0);
@@ -158,8 +147,6 @@ protected:
             EXPECT_EQ(std::tie(r1, g1, b1, sx1, sy1), std::tie(r2, g2, b2, sx2, sy2));
         }
     }
-
-    std::string dir;
 };
 
 TEST_F(BodyFile, EmptyBodyBytes) {

@@ -19,6 +19,7 @@
 
 #include "file_bytes.h"
 #include "physics_fixture.h"
+#include "temp_folder.h"
 
 namespace sm::testing {
 namespace {
@@ -126,22 +127,9 @@ Outcome LoadWithinTimeLimit(const std::string& path, bool zone, const std::strin
     return load.get();
 }
 
-class HostileFiles : public WorldTest {
+class HostileFiles : public WithFolder<WorldTest> {
 protected:
-    void SetUp() override {
-        WorldTest::SetUp();
-        char tmpl[] = "/tmp/hostile_file_test_XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        WorldTest::TearDown();
-    }
-    std::string At(const std::string& name) const { return dir + "/" + name; }
     void Fifo(const std::string& name) const { ASSERT_EQ(::mkfifo(At(name).c_str(), 0600), 0); }
-
-    std::string dir;
 };
 
 TEST_F(HostileFiles, AreRefusedWithTheirReasonOrLoadedAndLeaveNothingElseChanged) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "temp_folder.h"
 #include "zone_fixture.h"
 
 namespace sm::zonetest {
@@ -51,28 +52,14 @@ Image TestImage() {
     return GfxCreateImage(px, 0);
 }
 
-class ZoneFileTest : public ZoneTest {
+class ZoneFileTest : public sm::testing::WithFolder<ZoneTest> {
 protected:
-    void SetUp() override {
-        ZoneTest::SetUp();
-        char tmpl[] = "/tmp/zone_file_test_XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        ZoneTest::TearDown();
-    }
-    std::string At(const std::string& name) const { return dir + "/" + name; }
-
     /// The bytes of z saved into a fresh memory stream.
     static std::vector<uint8_t> Bytes(const TZonePtr& z) {
         auto mem = std::make_shared<MemoryStream>();
         EXPECT_EQ(z->Save(StreamSource(mem), 0, 1), 0);
         return mem->Bytes();
     }
-
-    std::string dir;
 };
 
 void ExpectSameZone(const TZone& a, const TZone& b) {
