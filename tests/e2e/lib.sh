@@ -13,16 +13,22 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*"; [ -n "${PID:-}" ] && kill "$PID" 2>/dev/null; exit 1; }
 
-# Waits (up to 30 s: a loaded machine starts slowly) for a visible window of the game of
-# the given size; prints its id.
+# Waits (up to 60 s: a loaded machine starts an instrumented build slowly) for a visible
+# window of the game of the given size; prints its id. On a timeout the windows the game
+# has are told on stderr.
 wait_window() {
-    for _ in $(seq 300); do
+    for _ in $(seq 600); do
         for w in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null); do
             eval "$(xdotool getwindowgeometry --shell "$w")"
             if [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]; then echo "$w"; return 0; fi
         done
         sleep 0.1
     done
+    for w in $(xdotool search --pid "$PID" 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        echo "window $w: ${WIDTH}x$HEIGHT at $X,$Y" >&2
+    done
+    kill -0 "$PID" 2>/dev/null || echo "the game has ended" >&2
     return 1
 }
 
