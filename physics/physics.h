@@ -71,6 +71,7 @@ struct GridCell {
 /// COLOUR and ZONES (it finds its pairs and meets the zones inside its mass pass,
 /// which CONTACTS times).
 struct TStepProfile {
+    /// The parts a step is timed in.
     enum Phase {
         /// Verlet integration and the grid's registrations; the copy of the masses
         /// the step works on
@@ -94,6 +95,7 @@ struct TStepProfile {
         TOTAL,
         PHASES
     };
+    /// Milliseconds per phase.
     float ms[PHASES] = {};
     /// The solver that ran the step (the batched one hands some steps to the exact one).
     int solver = 0;
@@ -174,6 +176,7 @@ public:
     /// clearing the last profile. Off, it costs a step no clock read; on or off, the
     /// step's results are the same bits.
     static int SetProfiling(int on);
+    /// 1 while profiling is on, else 0.
     static int GetProfiling();
     /// The last step's phases while profiling is on; all 0 when it is off.
     static TStepProfile GetStepProfile();
