@@ -287,7 +287,7 @@ void EditorPanel(EditorScene& s) {
         ImGui::TextDisabled("(click a constraint: fields and rigs)");
     }
     if (!b.rigs.empty()) {
-        ImGui::SameLine();
+        if (conSel) ImGui::SameLine();  // beside "Add rig"; the hint leaves no room
         if (ImGui::Button("Remove last rig")) e.RemoveRig(static_cast<int>(b.rigs.size()) - 1);
     }
     // The gas: its outline (picked with the hull tool, or every mass in placing
