@@ -12,6 +12,9 @@
 // world's iterations (default 2), --start top|low where the rings start (top: dropped from the
 // top of the box; low: stacked from the floor up, a pile that should hold), --lanes 1|4|8
 // the batched step's width (8: the widest the processor has; all give the same bits).
+// --profile on times the step's phases (TPhysics::SetProfiling, from the first step) and
+// prints their means over the timed steps:
+//   profile SOLVER integrate X pairs X colour X ... total X
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,13 +50,13 @@ double Now(bool cpu) {
 const char kUsage[] =
     "usage: rings [--rings R] [--grid on|off] [--warm N] [--steps N] [--hash on|off]\n"
     "             [--clock wall|cpu] [--solver exact|batched] [--threads N]\n"
-    "             [--iterations N] [--start top|low] [--lanes 1|4|8]\n";
+    "             [--iterations N] [--start top|low] [--lanes 1|4|8] [--profile on|off]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int rings = 100, warm = 60, steps = 300, threads = 1, iterations = 2, lanes = 8;
-    bool grid = true, hash = false, cpu = false, batched = false, low = false;
+    bool grid = true, hash = false, cpu = false, batched = false, low = false, profile = false;
     for (int a = 1; a < argc; a += 2) {
         if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
             std::printf("%s", kUsage);
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
             rings = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--grid")) {
             grid = std::strcmp(v, "off") != 0;
+        } else if (!std::strcmp(argv[a], "--profile")) {
+            profile = !std::strcmp(v, "on");
         } else if (!std::strcmp(argv[a], "--hash")) {
             hash = std::strcmp(v, "off") != 0;
         } else if (!std::strcmp(argv[a], "--clock")) {
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     sm::TPhysics::SetThreads(threads);
     sm::TPhysics::SetIterations(iterations);
     sm::detail::BatchedSetLanes(*sm::currentWorld, lanes);
+    sm::TPhysics::SetProfiling(profile);
     for (int k = 0; k < warm; ++k) scene.Step();
     // A pile that should hold: each ring watched through the timed steps (outside the
     // timing).
@@ -124,11 +130,14 @@ int main(int argc, char** argv) {
         startY.push_back(w->Y());
     }
     std::vector<double> ms(static_cast<size_t>(steps));
+    double phases[sm::TStepProfile::PHASES] = {};
     for (double& t : ms) {
         const double start = Now(cpu);
         scene.Step();
         t = Now(cpu) - start;
         for (const auto& w : watches) w->Update();
+        const sm::TStepProfile p = sm::TPhysics::GetStepProfile();
+        for (int k = 0; k < sm::TStepProfile::PHASES; ++k) phases[k] += p.ms[k];
     }
     std::nth_element(ms.begin(), ms.begin() + steps / 2, ms.end());
     const double median = ms[static_cast<size_t>(steps / 2)];
@@ -154,6 +163,12 @@ int main(int argc, char** argv) {
                     driftSum / rings, driftMax, turnSum / rings, turnMax);
     }
     std::printf("\n");
+    if (profile) {
+        std::printf("profile %s", batched ? "batched" : "exact");
+        for (int k = 0; k < sm::TStepProfile::PHASES; ++k)
+            std::printf(" %s %.4f", sm::TStepProfile::Name(k), phases[k] / steps);
+        std::printf("\n");
+    }
     if (hash) {
         const uint64_t h = sm::scenes::StateHash(scene.masses);
         std::printf("hash %016llx\n", static_cast<unsigned long long>(h));

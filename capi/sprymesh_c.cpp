@@ -14,6 +14,17 @@
 
 #include "sprymesh.h"
 
+// The C names of the step's phases are the C++ ones.
+constexpr bool SamePhase(int c, int cpp) {
+    return c == cpp;
+}
+static_assert(SamePhase(SM_PHASE_INTEGRATE, sm::TStepProfile::INTEGRATE) &&
+                  SamePhase(SM_PHASE_COLOUR, sm::TStepProfile::COLOUR) &&
+                  SamePhase(SM_PHASE_ZONES, sm::TStepProfile::ZONES) &&
+                  SamePhase(SM_PHASE_WRITE_BACK, sm::TStepProfile::WRITE_BACK) &&
+                  SamePhase(SM_PHASE_TOTAL + 1, sm::TStepProfile::PHASES),
+              "the C phase numbers follow TStepProfile::Phase");
+
 // A handle: one reference on a library object, and the kind it was made as, so a
 // handle passed where any object is taken can be told apart.
 namespace smc {

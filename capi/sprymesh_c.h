@@ -95,6 +95,11 @@ enum {
     SM_HOST_BACKEND_HEADLESS = 1
 };
 enum { SM_SOLVER_EXACT = 0, SM_SOLVER_BATCHED = 1 };
+/* The step's phases, for sm_PhysicsGetPhaseTime (milliseconds of the last step while
+ * sm_PhysicsSetProfiling(1)): as TStepProfile::Phase. */
+enum { SM_PHASE_INTEGRATE = 0, SM_PHASE_PAIRS = 1, SM_PHASE_COLOUR = 2, SM_PHASE_CONSTRAINTS = 3,
+       SM_PHASE_CONTACTS = 4, SM_PHASE_ZONES = 5, SM_PHASE_EVENTS = 6, SM_PHASE_WRITE_BACK = 7,
+       SM_PHASE_TOTAL = 8 };
 enum { SM_ZONE_LINE = 0, SM_ZONE_LOOP = 1, SM_ZONE_FILL = 2, SM_ZONE_HOLE = 3 };
 enum { SM_MASS_CUSTOM = -1, SM_MASS_MASS = 1, SM_MASS_ZONE = 2, SM_MASS_BOUNDS = 3,
        SM_CON_BREAK = 4 };

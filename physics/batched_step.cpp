@@ -266,14 +266,18 @@ bool StepBatched(TPhysics& w) {
         ~Awake() { pool.KeepAwake(false); }
     } awake(s.pool);
     PackMasses(w, s);
+    Lap(in, TStepProfile::INTEGRATE);
     if (!PackConstraints(s)) return false;
+    Lap(in, TStepProfile::COLOUR);
 
     ForRanges(s.pool, s.n, 16, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
             if (s.pt[j].frozen == 0.0f) Integrate(w, s.pt[j]);  // empty slots count as frozen
         }
     });
+    Lap(in, TStepProfile::INTEGRATE);
     TColEvent::Flush();
+    Lap(in, TStepProfile::EVENTS);
 
     // The first constraint pass works on the masses in slot order; the pairs are
     // found after it, where the masses have come to, and the rest of the step works
@@ -285,21 +289,28 @@ bool StepBatched(TPhysics& w) {
     const int sweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
         SolveConstraintGroups(s, pt);
+        Lap(in, TStepProfile::CONSTRAINTS);
         if (it == 0) {
             FindPairs(s);
+            Lap(in, TStepProfile::PAIRS);
             s.pairs.replace = ColEventMode() == TColEvent::MODE_REPLACE;
             PlaceConstraints(s);
+            Lap(in, TStepProfile::COLOUR);
             pt = s.sp.data();
         }
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             // The box between the sweeps: before them all it leaves the pile pressed
             // through the floor, after them the floor presses masses into each other.
             if (sweep == sweeps - 1) BoxAndZones(w, s);
+            Lap(in, TStepProfile::ZONES);
             SolveBands(s, pt);
+            Lap(in, TStepProfile::CONTACTS);
         }
     }
     if (iterations == 0) FindPairs(s);  // the write-back reads the step's order
+    Lap(in, TStepProfile::PAIRS);
     if (iterations > 0) RaisePairEvents(s);
+    Lap(in, TStepProfile::EVENTS);
     WriteBack(w, s);
     return true;
 }

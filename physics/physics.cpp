@@ -196,4 +196,33 @@ int TPhysics::GetThreads() {
     return currentWorld ? currentWorld->threads : 1;
 }
 
+int TPhysics::SetProfiling(int on) {
+    if (!currentWorld) return 0;
+    detail::WorldInternals& in = *currentWorld->internals;
+    in.profiling = on != 0;
+    in.profile = TStepProfile();
+    return 0;
+}
+
+int TPhysics::GetProfiling() {
+    return currentWorld && currentWorld->internals->profiling ? 1 : 0;
+}
+
+TStepProfile TPhysics::GetStepProfile() {
+    if (!currentWorld || !currentWorld->internals->profiling) return TStepProfile();
+    return currentWorld->internals->profile;
+}
+
+float TPhysics::GetPhaseTime(int phase) {
+    if (phase < 0 || phase >= TStepProfile::PHASES) return 0;
+    return GetStepProfile().ms[phase];
+}
+
+const char* TStepProfile::Name(int phase) {
+    static const char* const names[PHASES] = {"integrate",   "pairs",      "colour",
+                                              "constraints", "contacts",   "zones",
+                                              "events",      "write-back", "total"};
+    return phase >= 0 && phase < PHASES ? names[phase] : "";
+}
+
 }  // namespace sm

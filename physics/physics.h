@@ -65,6 +65,44 @@ struct GridCell {
     std::vector<TMass*> Masses() const;
 };
 
+/// The last step's time per phase in milliseconds (TPhysics::SetProfiling), indexed
+/// by Phase. The phases cover the step without gaps: they add up to TOTAL. A phase
+/// the solver that ran does not have reads 0; for the exact step those are PAIRS,
+/// COLOUR and ZONES (it finds its pairs and meets the zones inside its mass pass,
+/// which CONTACTS times).
+struct TStepProfile {
+    /// The parts a step is timed in.
+    enum Phase {
+        /// Verlet integration and the grid's registrations; the copy of the masses
+        /// the step works on
+        INTEGRATE,
+        /// batched: the pairs within reach, found (and coloured) by cells
+        PAIRS,
+        /// batched: the constraints coloured and put in the step's order
+        COLOUR,
+        /// every iteration's constraint pass (with breaks and the gas)
+        CONSTRAINTS,
+        /// every iteration's contacts: exact, the mass pass (box, zones, masses);
+        /// batched, the pair sweeps
+        CONTACTS,
+        /// batched: the box and the zones
+        ZONES,
+        /// last step's events flushed; batched: this step's pair events raised
+        EVENTS,
+        /// the copy written back to the masses, and the step's close
+        WRITE_BACK,
+        /// the whole of TPhysics::Update
+        TOTAL,
+        PHASES
+    };
+    /// Milliseconds per phase.
+    float ms[PHASES] = {};
+    /// The solver that ran the step (the batched one hands some steps to the exact one).
+    int solver = 0;
+    /// The phase's name ("integrate", "pairs", ...), or "" for another number.
+    static const char* Name(int phase);
+};
+
 /// The world. All operations are class-level and act on currentWorld.
 class TPhysics : public Object {
 public:
@@ -133,6 +171,17 @@ public:
     /// no thread is started.
     static int SetThreads(int n);
     static int GetThreads();
+
+    /// Turns the timing of the step's phases on (non-zero) or off (the default),
+    /// clearing the last profile. Off, it costs a step no clock read; on or off, the
+    /// step's results are the same bits.
+    static int SetProfiling(int on);
+    /// 1 while profiling is on, else 0.
+    static int GetProfiling();
+    /// The last step's phases while profiling is on; all 0 when it is off.
+    static TStepProfile GetStepProfile();
+    /// One phase of it (a TStepProfile::Phase), 0 for another number.
+    static float GetPhaseTime(int phase);
 
     // Queries (query.h): they never change the world.
     /// The closest hit of a ray (radius 0) or a thick ray (radius > 0: a moving

@@ -15,24 +15,38 @@
 
 namespace sm {
 
+namespace {
+
+/// One step of w by the solver it asks for, or the exact one; the solver that ran.
+int Step(TPhysics& w) {
+    ++detail::massMoves;
+    detail::GridTrim(w);
+    // Breaks, gas and damping are solved in the exact order, over the masses.
+    if (detail::ExtrasInUse()) {
+        detail::StepDirect(w, true);
+        return TPhysics::SOLVER_EXACT;
+    }
+    if (w.solver == TPhysics::SOLVER_BATCHED && detail::StepBatched(w))
+        return TPhysics::SOLVER_BATCHED;
+    const detail::PackFrom& from = w.internals->packFrom;
+    const int packFrom = w.gridon ? from.grid : from.allPairs;
+    if (masses.count >= packFrom && !detail::OutsideCodeMayRun() && detail::StepPacked(w))
+        return TPhysics::SOLVER_EXACT;
+    detail::StepDirect(w);
+    return TPhysics::SOLVER_EXACT;
+}
+
+}  // namespace
+
 int TPhysics::Update() {
     // Held for the step: a hook may replace or free the world while it runs.
     const TPhysicsPtr keep = currentWorld;
     TPhysics* w = keep.get();
     if (!w) return 0;
-    ++detail::massMoves;
-    detail::GridTrim(*w);
-    // Breaks, gas and damping are solved in the exact order, over the masses.
-    if (detail::ExtrasInUse()) {
-        detail::StepDirect(*w, true);
-        return 0;
-    }
-    if (w->solver == SOLVER_BATCHED && detail::StepBatched(*w)) return 0;
-    const detail::PackFrom& from = w->internals->packFrom;
-    const int packFrom = w->gridon ? from.grid : from.allPairs;
-    if (masses.count >= packFrom && !detail::OutsideCodeMayRun() && detail::StepPacked(*w))
-        return 0;
-    detail::StepDirect(*w);
+    detail::WorldInternals& in = *w->internals;
+    in.clock.Start(in.profiling ? &in.profile : nullptr);
+    const int ran = Step(*w);
+    in.clock.Stop(ran);
     return 0;
 }
 

@@ -453,6 +453,26 @@ PYBIND11_MODULE(sprymesh, mod) {
                 if (n < 1 || n > 64) throw py::value_error("threads must be 1 to 64");
                 TPhysics::SetThreads(n);
             })
+        .def_property(
+            "profiling",
+            [](TPhysics& w) {
+                Current(w);
+                return TPhysics::GetProfiling() != 0;
+            },
+            [](TPhysics& w, bool on) {
+                Current(w);
+                TPhysics::SetProfiling(on ? 1 : 0);
+            })
+        .def(
+            "step_profile",
+            [](TPhysics& w) {
+                Current(w);
+                const TStepProfile p = TPhysics::GetStepProfile();
+                py::dict out;
+                for (int k = 0; k < TStepProfile::PHASES; ++k) out[TStepProfile::Name(k)] = p.ms[k];
+                return out;
+            },
+            "the last step's milliseconds per phase while profiling is on (all 0 when off)")
         .def(
             "free",
             [](TPhysics& w) {

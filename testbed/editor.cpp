@@ -20,14 +20,27 @@ bool MassDoc::operator==(const MassDoc& o) const {
            group == o.group;
 }
 bool ConDoc::operator==(const ConDoc& o) const {
-    return a == o.a && b == o.b && stiffness == o.stiffness && rest == o.rest;
+    return a == o.a && b == o.b && stiffness == o.stiffness && rest == o.rest &&
+           damping == o.damping && breakStress == o.breakStress;
 }
 bool RigDoc::operator==(const RigDoc& o) const {
     return picture == o.picture && mass == o.mass && con == o.con && angle == o.angle &&
            scale == o.scale;
 }
 bool BodyDoc::operator==(const BodyDoc& o) const {
-    return masses == o.masses && cons == o.cons && rigs == o.rigs;
+    return masses == o.masses && cons == o.cons && rigs == o.rigs && hull == o.hull &&
+           pressure == o.pressure && restArea == o.restArea;
+}
+
+float BodyDoc::HullArea() const {
+    if (hull.size() < 3) return 0;
+    double twice = 0;
+    for (size_t k = 0; k < hull.size(); ++k) {
+        const MassDoc& a = masses[hull[k]];
+        const MassDoc& b = masses[hull[(k + 1) % hull.size()]];
+        twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return static_cast<float>(std::fabs(twice) / 2);
 }
 
 const std::vector<Field<MassDoc>>& MassFields() {
@@ -42,7 +55,10 @@ const std::vector<Field<MassDoc>>& MassFields() {
 const std::vector<Field<ConDoc>>& ConFields() {
     static const std::vector<Field<ConDoc>> fields = {
         {"stiffness", &ConDoc::stiffness, 0.01f, 1},
-        {"rest length (0: as placed)", &ConDoc::rest, 0, 400},
+        {"rest length", &ConDoc::rest, 0, 400, "as placed"},
+        {"damping", &ConDoc::damping, 0, 1},
+        // The stress is the length over the rest length.
+        {"break stress", &ConDoc::breakStress, 0, 4, "never"},
     };
     return fields;
 }
@@ -207,6 +223,10 @@ void Editor::RemoveMass(int i) {
     }
     b.cons = std::move(cons);
     b.rigs = std::move(rigs);
+    std::vector<int> hull;
+    for (int h : b.hull)
+        if (h != i) hull.push_back(h - (h > i));
+    b.hull = std::move(hull);
 }
 
 void Editor::SetMass(int i, const MassDoc& mass, bool merge) {
@@ -247,6 +267,34 @@ void Editor::SetCon(int i, const ConDoc& con, bool merge) {
     if (i < 0 || i >= static_cast<int>(doc_.body.cons.size()) || doc_.body.cons[i] == con) return;
     if (!merge) Edit();
     doc_.body.cons[i] = con;
+}
+
+bool Editor::AddHullMass(int i) {
+    std::vector<int>& hull = doc_.body.hull;
+    if (i < 0 || i >= static_cast<int>(doc_.body.masses.size()) ||
+        std::find(hull.begin(), hull.end(), i) != hull.end())
+        return false;
+    Edit();
+    hull.push_back(i);
+    return true;
+}
+
+void Editor::SetHull(const std::vector<int>& hull) {
+    const int n = static_cast<int>(doc_.body.masses.size());
+    std::vector<char> seen(n, 0);
+    for (int h : hull)
+        if (h < 0 || h >= n || seen[h]++) return;
+    if (hull == doc_.body.hull) return;
+    Edit();
+    doc_.body.hull = hull;
+}
+
+void Editor::SetGas(float pressure, float restArea, bool merge) {
+    BodyDoc& b = doc_.body;
+    if (pressure == b.pressure && restArea == b.restArea) return;
+    if (!merge) Edit();
+    b.pressure = pressure;
+    b.restArea = restArea;
 }
 
 int Editor::AddRig(const RigDoc& rig) {
@@ -354,9 +402,23 @@ TAdvBodyPtr Editor::MakeBody() const {
     TAdvBodyPtr body = TAdvBody::Create();
     body->DeActivate();
     const int own = TakeAutoColGroup();  // the masses without a group never hit each other
+    std::vector<int> slot;               // of each mass of the document
     for (const MassDoc& m : doc_.body.masses)
-        body->MassAdd(m.x, m.y, m.mass, m.radius, m.friction, m.group == -1 ? own : m.group);
-    for (const ConDoc& c : doc_.body.cons) body->ConAdd(c.a, c.b, c.rest, c.stiffness);
+        slot.push_back(
+            body->MassAdd(m.x, m.y, m.mass, m.radius, m.friction, m.group == -1 ? own : m.group));
+    for (const ConDoc& c : doc_.body.cons) {
+        const int k = body->ConAdd(slot[c.a], slot[c.b], c.rest, c.stiffness);
+        if (const TConstraintPtr con = body->ConGet(k)) {
+            con->SetDamping(c.damping);
+            con->SetBreakStress(c.breakStress);
+        }
+    }
+    std::vector<int> hull;
+    for (int h : doc_.body.hull) hull.push_back(slot[h]);
+    if (body->SetHull(hull)) {
+        body->SetPressure(doc_.body.pressure);  // the rest area: the outline's as placed
+        if (doc_.body.restArea > 0) body->SetRestArea(doc_.body.restArea);
+    }
     for (const Image& p : pictures) body->ImageAdd(p);
     for (const RigDoc& r : doc_.body.rigs) {
         const int k = body->RigAdd(r.picture, r.mass, r.con, r.angle);
@@ -469,6 +531,10 @@ bool Editor::LoadBody(const std::string& path, std::string& why) {
         c.b = massAt[body->ConGetMass2(i)];
         c.stiffness = body->ConGetStiffness(i);
         c.rest = body->ConGetRestLength(i);
+        if (const TConstraintPtr con = body->ConGet(i)) {
+            c.damping = con->GetDamping();
+            c.breakStress = con->GetBreakStress();
+        }
         conAt[i] = static_cast<int>(d.cons.size());
         d.cons.push_back(c);
     }
@@ -489,6 +555,13 @@ bool Editor::LoadBody(const std::string& path, std::string& why) {
         body->RigGetScale(i, sx, sy);
         r.scale = sx;
         d.rigs.push_back(r);
+    }
+    for (int slot : body->GetHull()) {
+        if (massAt.count(slot)) d.hull.push_back(massAt[slot]);
+    }
+    if (!d.hull.empty()) {
+        d.pressure = body->GetPressure();
+        d.restArea = body->GetRestArea();
     }
     body->Free();
     if (!images.empty()) pictures = images;
@@ -522,6 +595,14 @@ void Editor::DrawBody(int selectedMass, int selectedCon) const {
                                ms[k].x + r * static_cast<float>(CosDeg(a1)),
                                ms[k].y + r * static_cast<float>(SinDeg(a1)));
         }
+    }
+    // The gas's outline, in its order (closed from three masses on).
+    const std::vector<int>& hull = doc_.body.hull;
+    GfxSetColor(120, 255, 140);
+    for (size_t k = 0; k + 1 < hull.size() + (hull.size() >= 3 ? 1 : 0); ++k) {
+        const MassDoc& a = ms[hull[k]];
+        const MassDoc& b = ms[hull[(k + 1) % hull.size()]];
+        TPhysics::DrawLine(a.x, a.y, b.x, b.y);
     }
     // A rig: its picture at its mass, turned as its constraint points.
     for (const RigDoc& rig : doc_.body.rigs) {

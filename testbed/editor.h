@@ -34,6 +34,8 @@ struct ConDoc {
     int a = 0, b = 0;  // mass indices of the document
     float stiffness = 1;
     float rest = 0;  // rest length; 0: the distance the masses are placed at
+    float damping = 0;
+    float breakStress = 0;  // 0: never breaks
     bool operator==(const ConDoc& o) const;
 };
 
@@ -49,6 +51,12 @@ struct BodyDoc {
     std::vector<MassDoc> masses;
     std::vector<ConDoc> cons;
     std::vector<RigDoc> rigs;
+    /// The outline of the gas: mass indices in order around it (taken from three on).
+    std::vector<int> hull;
+    float pressure = 0;
+    float restArea = 0;  // 0: the area the outline is placed with
+    /// The area of the outline as placed (0 under three masses).
+    float HullArea() const;
     bool operator==(const BodyDoc& o) const;
 };
 
@@ -65,6 +73,7 @@ struct Field {
     const char* label;
     float Doc::*member;
     float min, max;
+    const char* atZero = nullptr;  // what 0 means, shown in its place ("never")
 };
 const std::vector<Field<MassDoc>>& MassFields();
 const std::vector<Field<ConDoc>>& ConFields();
@@ -113,6 +122,11 @@ public:
     int AddCon(int a, int b);  // -1 for a pair that cannot be linked
     void RemoveCon(int i);     // and its rigs
     void SetCon(int i, const ConDoc& con, bool merge = false);
+    /// The gas's outline: mass i appended (false, with nothing done, for a mass out
+    /// of range or on it already); or the whole outline, each index a mass once.
+    bool AddHullMass(int i);
+    void SetHull(const std::vector<int>& hull);
+    void SetGas(float pressure, float restArea, bool merge = false);
     int AddRig(const RigDoc& rig);  // -1 without such a mass, constraint or picture
     void RemoveRig(int i);
     void ClearBody();

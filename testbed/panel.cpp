@@ -138,6 +138,38 @@ bool Header(const char* label, bool open = true) {
     return ImGui::CollapsingHeader(label, open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
 }
 
+/// The step's phases: each one's mean time over the last steps, with a bar of its
+/// share of the whole step. The exact step has no pairs, colouring or zones of its
+/// own (its mass pass does all three), so those rows are left out for it.
+void ProfileTable(const Figures& f) {
+    const TStepProfile& p = f.phases;
+    if (f.profiled == 0) {
+        ImGui::TextDisabled("(no step yet)");
+        return;
+    }
+    const bool exact = p.solver == TPhysics::SOLVER_EXACT;
+    ImGui::TextDisabled("%s step, mean of %d steps", exact ? "exact" : "batched", f.profiled);
+    const float total = p.ms[TStepProfile::TOTAL];
+    if (!ImGui::BeginTable("phases", 3, ImGuiTableFlags_SizingFixedFit)) return;
+    ImGui::TableSetupColumn("phase", ImGuiTableColumnFlags_WidthFixed, 90);
+    ImGui::TableSetupColumn("ms", ImGuiTableColumnFlags_WidthFixed, 60);
+    ImGui::TableSetupColumn("share", ImGuiTableColumnFlags_WidthStretch);
+    for (int k = 0; k < TStepProfile::PHASES; ++k) {
+        if (exact &&
+            (k == TStepProfile::PAIRS || k == TStepProfile::COLOUR || k == TStepProfile::ZONES))
+            continue;
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(TStepProfile::Name(k));
+        ImGui::TableNextColumn();
+        ImGui::Text("%7.3f", static_cast<double>(p.ms[k]));
+        ImGui::TableNextColumn();
+        const float share = total > 0 ? p.ms[k] / total : 0;
+        ImGui::ProgressBar(share, ImVec2(-1, ImGui::GetTextLineHeight()), "");
+    }
+    ImGui::EndTable();
+}
+
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -217,6 +249,7 @@ void Testbed::DrawPanel() {
                         f.zoneContacts, f.boxContacts);
             ImGui::Text("events %d", f.events);
             ImGui::Text("frame: drawing %.2f ms, panel %.2f ms", f.drawMs, f.panelMs);
+            if (Header("Step profile")) ProfileTable(f);
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Views")) {
@@ -225,6 +258,11 @@ void Testbed::DrawPanel() {
             ImGui::Checkbox("grid cells", &views.grid);
             ImGui::Checkbox("quadtrees", &views.quadtrees);
             if (ImGui::Checkbox("events", &views.events)) marks_.clear();
+            ImGui::Checkbox("queries (F10)", &views.queries);
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip(
+                    "a ray from the view's centre to the mouse, with its hit\n"
+                    "and normal; the surface nearest the mouse");
             ImGui::Checkbox("overlay", &views.overlay);
             ImGui::Checkbox("keys (F1)", &views.help);
             ImGui::EndTabItem();

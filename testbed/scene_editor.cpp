@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,13 @@ void Say(EditorScene& s, const std::string& line) {
 
 std::string Count(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+template <class Doc>
+bool FieldSlider(const Field<Doc>& f, Doc& doc) {
+    float& value = doc.*f.member;
+    return ImGui::SliderFloat(f.label, &value, f.min, f.max,
+                              f.atZero && value == 0 ? f.atZero : "%.3f");
 }
 
 std::unique_ptr<Scene> Create(SceneSettings& settings) {
@@ -119,6 +127,27 @@ bool EditorMouse(EditorScene& s, const FrameInput& in, float wx, float wy, float
                 Say(s, "removed mass " + std::to_string(m));
             }
         }
+    } else if (s.tool == EditorScene::HULL) {
+        // The outline is picked mass by mass in its order; the right button takes a
+        // mass out of it.
+        if (in.leftHits) {
+            const int m = e.MassAt(wx, wy, reach);
+            if (m >= 0 && e.AddHullMass(m)) {
+                s.selMass = m;
+                Say(s,
+                    "hull: " + Count(static_cast<int>(e.doc().body.hull.size()), "mass", "masses"));
+            }
+        }
+        if (in.rightHits) {
+            const int m = e.MassAt(wx, wy, reach);
+            std::vector<int> hull = e.doc().body.hull;
+            const auto at = std::find(hull.begin(), hull.end(), m);
+            if (at != hull.end()) {
+                hull.erase(at);
+                e.SetHull(hull);
+                Say(s, "mass " + std::to_string(m) + " out of the hull");
+            }
+        }
     } else {
         if (in.leftHits) {
             const int m = e.MassAt(wx, wy, reach);
@@ -168,11 +197,17 @@ void EditorLoad(EditorScene& s, const std::string& path) {
 
 void EditorPanel(EditorScene& s) {
     Editor& e = s.editor;
+    // The four tools on one line: a little closer together than the panel's rows.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(2, 4));
     ImGui::RadioButton("zone", &s.tool, EditorScene::ZONE);
     ImGui::SameLine();
     ImGui::RadioButton("masses", &s.tool, EditorScene::MASSES);
     ImGui::SameLine();
     ImGui::RadioButton("constraints", &s.tool, EditorScene::CONSTRAINTS);
+    ImGui::SameLine();
+    ImGui::RadioButton("hull", &s.tool, EditorScene::HULL);
+    ImGui::PopStyleVar(2);
     if (ImGui::Button("Undo")) e.Undo();
     ImGui::SameLine();
     if (ImGui::Button("Redo")) e.Redo();
@@ -221,8 +256,7 @@ void EditorPanel(EditorScene& s) {
     MassDoc m = massSel ? b.masses[s.selMass] : s.massTemplate;
     ImGui::Text(massSel ? "mass %d" : "new masses", s.selMass);
     bool massChanged = false;
-    for (const Field<MassDoc>& f : MassFields())
-        massChanged |= ImGui::SliderFloat(f.label, &(m.*f.member), f.min, f.max);
+    for (const Field<MassDoc>& f : MassFields()) massChanged |= FieldSlider(f, m);
     massChanged |= ImGui::InputInt("group (-1: own)", &m.group);
     changed |= massChanged;
     if (massChanged) {
@@ -236,8 +270,7 @@ void EditorPanel(EditorScene& s) {
         ConDoc c = b.cons[s.selCon];
         ImGui::Text("constraint %d: masses %d - %d", s.selCon, c.a, c.b);
         bool conChanged = false;
-        for (const Field<ConDoc>& f : ConFields())
-            conChanged |= ImGui::SliderFloat(f.label, &(c.*f.member), f.min, f.max);
+        for (const Field<ConDoc>& f : ConFields()) conChanged |= FieldSlider(f, c);
         if (conChanged) e.SetCon(s.selCon, c, merge);
         changed |= conChanged;
         // A rig on the selected mass, turned by this constraint.
@@ -251,12 +284,32 @@ void EditorPanel(EditorScene& s) {
             if (e.AddRig(r) >= 0) Say(s, "rig on mass " + std::to_string(r.mass));
         }
     } else {
-        ImGui::TextDisabled("(select a constraint for its fields and rigs)");
+        ImGui::TextDisabled("(click a constraint: fields and rigs)");
     }
     if (!b.rigs.empty()) {
-        ImGui::SameLine();
+        if (conSel) ImGui::SameLine();  // beside "Add rig"; the hint leaves no room
         if (ImGui::Button("Remove last rig")) e.RemoveRig(static_cast<int>(b.rigs.size()) - 1);
     }
+    // The gas: its outline (picked with the hull tool, or every mass in placing
+    // order), its pressure and rest area.
+    ImGui::Text("hull: %s, area %.0f",
+                Count(static_cast<int>(b.hull.size()), "mass", "masses").c_str(),
+                static_cast<double>(b.HullArea()));
+    if (ImGui::Button("Hull = all masses")) {
+        std::vector<int> all(b.masses.size());
+        for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+        e.SetHull(all);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Clear hull")) e.SetHull({});
+    float pressure = b.pressure, restArea = b.restArea;
+    bool gasChanged =
+        ImGui::SliderFloat("pressure", &pressure, 0, 1, "%.4f", ImGuiSliderFlags_Logarithmic);
+    // 0 takes the outline's area as placed when the body runs.
+    gasChanged |=
+        ImGui::DragFloat("rest area", &restArea, 10, 0, 1e6f, restArea > 0 ? "%.0f" : "as placed");
+    if (gasChanged) e.SetGas(pressure, std::max(0.0f, restArea), merge);
+    changed |= gasChanged;
     if (ImGui::Button(e.running() ? "Stop body" : "Run body")) {
         if (e.running())
             e.Stop();

@@ -10,7 +10,7 @@ namespace testbed {
 
 struct EditorScene : Scene {
     Editor editor;
-    enum Tool { ZONE, MASSES, CONSTRAINTS };
+    enum Tool { ZONE, MASSES, CONSTRAINTS, HULL };
     int tool = ZONE;
     MassDoc massTemplate;  // what a click places
     RigDoc rigTemplate;

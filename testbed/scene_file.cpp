@@ -102,7 +102,9 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
         return nullptr;
     }
     s->body->Position(512, 200);
-    s->status = "body from " + path + ": " + std::to_string(s->body->MassMaxIndex()) + " masses";
+    int count = 0;  // the filled slots (MassMaxIndex is the last one's)
+    for (int i = 0; i <= s->body->MassMaxIndex(); ++i) count += s->body->MassExists(i) != 0;
+    s->status = "body from " + path + ": " + std::to_string(count) + " masses";
     return s;
 }
 

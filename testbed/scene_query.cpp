@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "scene.h"
+#include "views.h"
 
 namespace testbed {
 namespace {
@@ -44,44 +45,10 @@ void Step(Scene& scene) {
     static_cast<Query&>(scene).rain.Step();
 }
 
-void Cross(float x, float y, float size) {
-    TPhysics::DrawLine(x - size, y, x + size, y);
-    TPhysics::DrawLine(x, y - size, x, y + size);
-}
-
-void Circle(float x, float y, float r) {
-    // An outline of sixteen lines: a ring around what is drawn filled.
-    for (int k = 0; k < 16; ++k) {
-        const double a = 22.5 * k, b = 22.5 * (k + 1);
-        TPhysics::DrawLine(
-            x + r * static_cast<float>(CosDeg(a)), y + r * static_cast<float>(SinDeg(a)),
-            x + r * static_cast<float>(CosDeg(b)), y + r * static_cast<float>(SinDeg(b)));
-    }
-}
-
 /// A ray from (x, y) along the scene's angle, with its hit, point and normal.
 void DrawRay(const Query& s, float x, float y, float radius) {
-    const float x2 = x + kRayLength * static_cast<float>(CosDeg(s.angle));
-    const float y2 = y + kRayLength * static_cast<float>(SinDeg(s.angle));
-    TQueryHit hit;
-    if (!TPhysics::RayCast(x, y, x2, y2, radius, 0, hit)) {
-        GfxSetColor(120, 120, 120);
-        TPhysics::DrawLine(x, y, x2, y2);
-        return;
-    }
-    const float cx = x + (x2 - x) * hit.fraction, cy = y + (y2 - y) * hit.fraction;
-    GfxSetColor(255, 255, 255);
-    TPhysics::DrawLine(x, y, cx, cy);
-    GfxSetColor(120, 120, 120);
-    TPhysics::DrawLine(cx, cy, x2, y2);
-    if (radius > 0) {
-        GfxSetColor(120, 200, 255);
-        Circle(cx, cy, radius);
-    }
-    GfxSetColor(255, 60, 60);
-    Cross(hit.x, hit.y, 5);
-    GfxSetColor(60, 255, 60);
-    TPhysics::DrawLine(hit.x, hit.y, hit.x + hit.nx * 24, hit.y + hit.ny * 24);
+    DrawQueryRay(x, y, x + kRayLength * static_cast<float>(CosDeg(s.angle)),
+                 y + kRayLength * static_cast<float>(SinDeg(s.angle)), radius);
 }
 
 void Draw(Scene& scene) {
@@ -94,10 +61,7 @@ void Draw(Scene& scene) {
             my + 40 * static_cast<float>(CosDeg(s.angle)), kThick);
 
     TQueryHit near;
-    if (TPhysics::QueryPoint(mx, my, 300, 0, near)) {
-        GfxSetColor(255, 200, 0);
-        TPhysics::DrawLine(mx, my, near.x, near.y);
-        Cross(near.x, near.y, 3);
+    if (DrawNearest(mx, my, 300, near)) {
         char line[96];
         std::snprintf(line, sizeof line, "nearest: %s at %.1f", near.mass ? "mass" : "zone",
                       static_cast<double>(near.distance));
@@ -116,7 +80,7 @@ void Draw(Scene& scene) {
         TPhysics::QueryBox(x0, y0, x1, y1, 0, [&](const TQueryHit& h) {
             ++held;
             if (h.mass)
-                Circle(h.mass->GetX(), h.mass->GetY(), h.mass->GetRadius() + 2);
+                DrawCircle(h.mass->GetX(), h.mass->GetY(), h.mass->GetRadius() + 2);
             else
                 h.zone->Draw();
             return 1;

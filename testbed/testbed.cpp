@@ -41,6 +41,8 @@ void StepWorld(StepMode mode, int threads) {
     } else {
         TPhysics::SetSolver(TPhysics::SOLVER_EXACT);
     }
+    // The panel shows the phases; timing them changes nothing of the step's results.
+    if (!TPhysics::GetProfiling()) TPhysics::SetProfiling(1);
     TPhysics::Update();
 }
 
@@ -120,6 +122,8 @@ bool Testbed::Start(const SceneDef& def) {
     dragged_.reset();
     panning_ = false;
     marks_.clear();
+    profiles_.clear();
+    profileNext_ = 0;
     figures_ = Figures();
     stepMsTotal_ = 0;
     scene_.reset();
@@ -272,7 +276,28 @@ void Testbed::Step() {
     figures_.stepMs = stepMsTotal_ / figures_.steps;
     figures_.masses = TMass::CountActive();
     figures_.constraints = TConstraint::CountActive();
+    MeanProfile();
     CollectEvents();
+}
+
+// The last step's phases join the ring of profiles; the figures get their mean.
+void Testbed::MeanProfile() {
+    const TStepProfile last = TPhysics::GetStepProfile();
+    if (profiles_.size() < static_cast<size_t>(kProfileSteps)) {
+        profiles_.push_back(last);
+    } else {
+        profiles_[profileNext_] = last;
+        profileNext_ = (profileNext_ + 1) % profiles_.size();
+    }
+    TStepProfile mean;
+    for (int k = 0; k < TStepProfile::PHASES; ++k) {
+        double sum = 0;
+        for (const TStepProfile& p : profiles_) sum += p.ms[k];
+        mean.ms[k] = static_cast<float>(sum / static_cast<double>(profiles_.size()));
+    }
+    mean.solver = last.solver;
+    figures_.phases = mean;
+    figures_.profiled = static_cast<int>(profiles_.size());
 }
 
 // Reads the step's events off the queue: the figures, and the marks of the events view.
@@ -351,6 +376,7 @@ bool Testbed::Keys() {
     }
     if (InputKeyHit(FKey(9)))
         mode_ = mode_ == StepMode::Exact ? StepMode::Batched : StepMode::Exact;
+    if (InputKeyHit(FKey(10))) views.queries = !views.queries;
     const float cx = 0.5f * (GfxWidth() - kPanelWidth), cy = 0.5f * (GfxHeight() + kOverlayHeight);
     if (InputKeyHit(KEY_PAGE_UP)) ZoomAt(1, cx, cy);
     if (InputKeyHit(KEY_PAGE_DOWN)) ZoomAt(-1, cx, cy);
@@ -431,6 +457,8 @@ void Testbed::Draw() {
         def_->draw(*scene_);
     }
     DrawFrontViews(views, marks_, dragged_.get());
+    // The query scene draws its own queries.
+    if (views.queries && def_ != &kQueryScene) DrawQueryView(viewX_, viewY_);
     if (dragged_) {
         const GfxStateScope scope;
         GfxSetColor(255, 255, 0);
@@ -492,7 +520,7 @@ void Testbed::DrawOverlay() {
             "1-9 / Tab scene   P pause   O one step   R restart   Esc quit",
             "mouse: left drags a mass, right pans, wheel zooms   PgUp / PgDn zoom   Home view",
             "F1 help  F2 masses  F3 constraints  F4 grid cells  F5 quadtrees  F6 events",
-            "F7 overlay  F8 grid on/off  F9 exact/batched step",
+            "F7 overlay  F8 grid on/off  F9 exact/batched step  F10 queries",
         };
         GfxSetColor(0, 0, 0);
         GfxSetAlpha(0.6f);

@@ -16,14 +16,21 @@ struct Figures {
     double stepMs = 0;      // mean time of TPhysics::Update over those steps
     double lastStepMs = 0;  // time of the last one
     /// The last frame's other parts: the scene and views drawn, the panel laid out
-    /// and drawn (the library reports no phases of its step).
+    /// and drawn.
     double drawMs = 0, panelMs = 0;
+    /// The step's phases as the library times them, the mean of the last steps
+    /// (up to kProfileSteps); solver: the one that ran the last of them.
+    sm::TStepProfile phases;
+    int profiled = 0;  // steps in that mean
     int masses = 0, constraints = 0;
     /// Touching pairs the last step resolved, by kind (each pair's event in the queue).
     int massContacts = 0, zoneContacts = 0, boxContacts = 0;
     int events = 0;  // every event in the queue after the last step
     int Contacts() const { return massContacts + zoneContacts + boxContacts; }
 };
+
+/// Steps the panel's profile of the phases is the mean of.
+constexpr int kProfileSteps = 30;
 
 /// The command line.
 struct Options {
@@ -104,6 +111,7 @@ private:
     void EchoSettings();
     void ZoomAt(int steps, float sx, float sy);
     void CollectEvents();
+    void MeanProfile();
     void DrawOverlay();
     void Drop();
 
@@ -113,6 +121,9 @@ private:
     Figures figures_;
     double stepMsTotal_ = 0;
     std::vector<EventMark> marks_;
+    // The last steps' profiles, a ring of kProfileSteps from profileNext_.
+    std::vector<sm::TStepProfile> profiles_;
+    size_t profileNext_ = 0;
     StepMode mode_ = StepMode::Exact;
     int threads_ = 0;  // of the batched step; 0: as many as the machine has cores
     float viewX_ = 0, viewY_ = 0, zoom_ = 1;

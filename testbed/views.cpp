@@ -152,6 +152,62 @@ const EventMark* MarkAt(const std::vector<EventMark>& marks, float sx, float sy)
     return best;
 }
 
+void DrawCross(float x, float y, float size) {
+    TPhysics::DrawLine(x - size, y, x + size, y);
+    TPhysics::DrawLine(x, y - size, x, y + size);
+}
+
+void DrawCircle(float x, float y, float r) {
+    // An outline of sixteen lines: a ring around what is drawn filled.
+    for (int k = 0; k < 16; ++k) {
+        const double a = 22.5 * k, b = 22.5 * (k + 1);
+        TPhysics::DrawLine(
+            x + r * static_cast<float>(CosDeg(a)), y + r * static_cast<float>(SinDeg(a)),
+            x + r * static_cast<float>(CosDeg(b)), y + r * static_cast<float>(SinDeg(b)));
+    }
+}
+
+void DrawQueryRay(float x1, float y1, float x2, float y2, float radius) {
+    TQueryHit hit;
+    if (!TPhysics::RayCast(x1, y1, x2, y2, radius, 0, hit)) {
+        GfxSetColor(120, 120, 120);
+        TPhysics::DrawLine(x1, y1, x2, y2);
+        return;
+    }
+    const float cx = x1 + (x2 - x1) * hit.fraction, cy = y1 + (y2 - y1) * hit.fraction;
+    GfxSetColor(255, 255, 255);
+    TPhysics::DrawLine(x1, y1, cx, cy);
+    GfxSetColor(120, 120, 120);
+    TPhysics::DrawLine(cx, cy, x2, y2);
+    if (radius > 0) {
+        GfxSetColor(120, 200, 255);
+        DrawCircle(cx, cy, radius);
+    }
+    GfxSetColor(255, 60, 60);
+    DrawCross(hit.x, hit.y, 5);
+    GfxSetColor(60, 255, 60);
+    TPhysics::DrawLine(hit.x, hit.y, hit.x + hit.nx * 24, hit.y + hit.ny * 24);
+}
+
+bool DrawNearest(float x, float y, float reach, TQueryHit& hit) {
+    if (!TPhysics::QueryPoint(x, y, reach, 0, hit)) return false;
+    GfxSetColor(255, 200, 0);
+    TPhysics::DrawLine(x, y, hit.x, hit.y);
+    DrawCross(hit.x, hit.y, 3);
+    return true;
+}
+
+void DrawQueryView(float cx, float cy) {
+    const GfxStateScope scope;
+    GfxSetRotation(0);
+    const float mx = TPhysics::MouseX(), my = TPhysics::MouseY();
+    GfxSetColor(255, 255, 255);
+    DrawCross(cx, cy, 6);  // where the ray starts
+    DrawQueryRay(cx, cy, mx, my, 0);
+    TQueryHit near;
+    DrawNearest(mx, my, 300, near);
+}
+
 const char* KindName(int kind) {
     switch (kind) {
         case TColEvent::MASS_MASS:

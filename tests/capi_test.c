@@ -88,7 +88,12 @@ static void worldAndMasses(void) {
     /* A released handle leaves the object to whoever else holds it. */
     sm_MassRelease(b);
     sm_ConstraintRelease(c);
+    /* The step's phases, timed while asked. */
+    CHECK(sm_PhysicsSetProfiling(1) == 0 && sm_PhysicsGetProfiling() == 1);
     sm_PhysicsUpdate();
+    CHECK(sm_PhysicsGetPhaseTime(SM_PHASE_TOTAL) > 0);
+    CHECK(sm_PhysicsGetPhaseTime(SM_PHASE_PAIRS) == 0); /* the exact step has none */
+    sm_PhysicsSetProfiling(0);
     CHECK(sm_MassCountActive() == 2);
     CHECK(sm_BodyClear(body) == 0 && sm_MassCountActive() == 0);
     sm_BodyRelease(body);

@@ -89,6 +89,7 @@ const Scene kScenes[] = {
 
 struct Solve {
     int solver, threads, lanes;
+    TStepProfile* profile = nullptr;  // the last step's phases, timed, when given
 };
 
 uint64_t RunScene(const Scene& scene, Solve run) {
@@ -98,7 +99,9 @@ uint64_t RunScene(const Scene& scene, Solve run) {
     TPhysics::SetSolver(run.solver);
     TPhysics::SetThreads(run.threads);
     detail::BatchedSetLanes(*currentWorld, run.lanes);
+    TPhysics::SetProfiling(run.profile != nullptr);
     for (int k = 0; k < scene.steps; ++k) TPhysics::Update();
+    if (run.profile) *run.profile = TPhysics::GetStepProfile();
     const uint64_t h = scenes::StateHash(ms);
     keep.clear();
     TPhysics::Free();
@@ -118,6 +121,47 @@ TEST(BatchedSolver, StepsAnEmptyWorldFromTheStart) {
     for (int k = 0; k < 3; ++k) TPhysics::Update();
     EXPECT_GT(m->posY, 20.0f);
     body.Clear();
+    TPhysics::Free();
+}
+
+// Timing the phases changes no bit of either solver's; the phases cover the step,
+// and those a solver does not have stay 0.
+TEST(StepProfile, ChangesNoBitAndItsPhasesCoverTheStep) {
+    Start();
+    using P = TStepProfile;
+    for (const Scene& scene : kScenes) {
+        for (int solver : {TPhysics::SOLVER_EXACT, TPhysics::SOLVER_BATCHED}) {
+            SCOPED_TRACE(std::string(scene.name) + (solver ? ", batched" : ", exact"));
+            P p;
+            const uint64_t timed = RunScene(scene, {solver, 2, 8, &p});
+            EXPECT_EQ(timed, RunScene(scene, {solver, 2, 8}));
+            EXPECT_EQ(p.solver, solver);
+            float sum = 0;
+            for (int k = 0; k < P::TOTAL; ++k) {
+                EXPECT_GE(p.ms[k], 0.0f) << P::Name(k);
+                sum += p.ms[k];
+            }
+            EXPECT_NEAR(sum, p.ms[P::TOTAL], 1e-3f + 1e-4f * p.ms[P::TOTAL]);
+            for (int k : {P::INTEGRATE, P::CONSTRAINTS, P::CONTACTS, P::EVENTS})
+                EXPECT_GT(p.ms[k], 0.0f) << P::Name(k);
+            for (int k : {P::PAIRS, P::COLOUR, P::ZONES}) {
+                if (solver == TPhysics::SOLVER_EXACT)
+                    EXPECT_EQ(p.ms[k], 0.0f) << P::Name(k);
+                else
+                    EXPECT_GT(p.ms[k], 0.0f) << P::Name(k);
+            }
+        }
+    }
+    // Off, or turned off again, there is nothing to read.
+    TPhysics::Create(200, 100, 0.1f, 0, 2);
+    TPhysics::SetProfiling(1);
+    TPhysics::Update();
+    EXPECT_GT(TPhysics::GetPhaseTime(P::TOTAL), 0.0f);
+    EXPECT_EQ(TPhysics::GetPhaseTime(P::PHASES), 0.0f);
+    TPhysics::SetProfiling(0);
+    TPhysics::Update();
+    EXPECT_EQ(TPhysics::GetProfiling(), 0);
+    EXPECT_EQ(TPhysics::GetPhaseTime(P::TOTAL), 0.0f);
     TPhysics::Free();
 }
 

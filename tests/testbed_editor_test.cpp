@@ -152,6 +152,28 @@ TEST_F(EditorTest, EveryEditUndoesAndRedoes) {
              e.SetCon(1, c);
          },
          true},
+        {"damping and break stress",
+         [](Editor& e) {
+             testbed::ConDoc c = e.doc().body.cons[1];
+             c.damping = 0.3f;
+             c.breakStress = 1.5f;
+             e.SetCon(1, c);
+         },
+         true},
+        {"hull: mass c picked", [](Editor& e) { e.AddHullMass(2); }, true},
+        {"hull: mass c again", [](Editor& e) { e.AddHullMass(2); }, false},
+        {"hull: no such mass", [](Editor& e) { e.AddHullMass(3); }, false},
+        {"hull: every mass in placing order",
+         [](Editor& e) {
+             e.SetHull({0, 1, 2});
+         },
+         true},
+        {"hull with a mass twice",
+         [](Editor& e) {
+             e.SetHull({0, 2, 0});
+         },
+         false},
+        {"pressure and rest area", [](Editor& e) { e.SetGas(0.5f, 3000); }, true},
         {"mass radius",
          [](Editor& e) {
              testbed::MassDoc m = e.doc().body.masses[2];
@@ -178,8 +200,18 @@ TEST_F(EditorTest, EveryEditUndoesAndRedoes) {
         {"save and load the body",
          [&](Editor& e) {
              std::string why;
+             const testbed::BodyDoc saved = e.doc().body;
              EXPECT_TRUE(e.SaveBody(bodyPath, why)) << why;
              EXPECT_TRUE(e.LoadBody(bodyPath, why)) << why;
+             const testbed::BodyDoc& loaded = e.doc().body;
+             EXPECT_EQ(loaded.hull, saved.hull);
+             EXPECT_EQ(loaded.pressure, saved.pressure);
+             EXPECT_EQ(loaded.restArea, saved.restArea);
+             ASSERT_EQ(loaded.cons.size(), saved.cons.size());
+             for (size_t k = 0; k < saved.cons.size(); ++k) {
+                 EXPECT_EQ(loaded.cons[k].damping, saved.cons[k].damping);
+                 EXPECT_EQ(loaded.cons[k].breakStress, saved.cons[k].breakStress);
+             }
          },
          true},
         {"remove mass b: its links and the rig stay only where they may",
@@ -202,6 +234,7 @@ TEST_F(EditorTest, EveryEditUndoesAndRedoes) {
     EXPECT_EQ(docs[docs.size() - 4].body.rigs.size(), 1u);
     EXPECT_EQ(docs[docs.size() - 3].body.cons.size(), 1u);  // b's two links went with it
     EXPECT_EQ(docs[docs.size() - 3].body.rigs.size(), 0u);  // the rig turned with a-b
+    EXPECT_EQ(docs[docs.size() - 3].body.hull, (std::vector<int>{0, 1}));  // a, c
     for (size_t k = docs.size() - 1; k > 0; --k) {
         SCOPED_TRACE("undo to " + std::to_string(k - 1));
         ASSERT_TRUE(e.Undo());

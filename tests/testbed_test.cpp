@@ -59,7 +59,7 @@ TEST_P(SceneRun, StaysFiniteWithKeysPressed) {
     settings.rings = 10;
     settings.savePath = dir.path + "/body.smb";
     Testbed tb(settings);
-    tb.views = {true, true, true, true, true, true, true};
+    tb.views = {true, true, true, true, true, true, true, true};
     ASSERT_TRUE(tb.Start(def)) << tb.Error();
     const int keys[] = {testbed::FKey(9),
                         'A',
@@ -97,6 +97,10 @@ TEST_P(SceneRun, StaysFiniteWithKeysPressed) {
     if (std::string(def.name) != "file" && std::string(def.name) != "editor") {
         EXPECT_GT(tb.figures().masses, 0);
     }
+    // The panel's profile: the mean of the last steps' phases (since the scene last
+    // started: a key may have restarted it).
+    EXPECT_EQ(tb.figures().profiled, std::min(testbed::kProfileSteps, tb.figures().steps));
+    EXPECT_GT(tb.figures().phases.ms[TStepProfile::TOTAL], 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneRun, ::testing::ValuesIn(testbed::SceneTable()),

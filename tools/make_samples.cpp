@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "editor.h"
 
@@ -91,6 +92,31 @@ bool Rope() {
     return Save(e, "rope.smb");
 }
 
+// A balloon: a rim of sixteen masses whose links are damped, holding a gas (the hull:
+// every mass in placing order).
+bool Balloon() {
+    Editor e;
+    const int n = 16;
+    const float cx = 500, cy = 200, r = 60;
+    for (int k = 0; k < n; ++k) {
+        const double a = 360.0 * k / n;
+        e.AddMass({cx + r * static_cast<float>(CosDeg(a)), cy + r * static_cast<float>(SinDeg(a)),
+                   0.5f, 6, 0.6f, -1});
+    }
+    for (int k = 0; k < n; ++k) {
+        e.AddCon(k, (k + 1) % n);
+        testbed::ConDoc c = e.doc().body.cons[k];
+        c.stiffness = 0.6f;
+        c.damping = 0.2f;
+        e.SetCon(k, c);
+    }
+    std::vector<int> hull;
+    for (int k = 0; k < n; ++k) hull.push_back(k);
+    e.SetHull(hull);
+    e.SetGas(0.05f, 0);
+    return Save(e, "balloon.smb");
+}
+
 }  // namespace
 
 int main() {
@@ -102,6 +128,7 @@ int main() {
     ok &= Wheel();
     ok &= Crate();
     ok &= Rope();
+    ok &= Balloon();
     // A valley of hills, filled; a cave to fall about in; a ramp of a line.
     std::vector<float> valley = {0, 768, 0, 520};
     for (int k = 0; k <= 16; ++k) {

@@ -8,6 +8,9 @@
 //     masses        every active mass: the box, the zones, then the other masses
 //                   (its 3 x 3 grid cells, or every later slot with the grid off)
 //
+// Each phase ends with a lap of the world's step clock (step_clock.h), which reads
+// the clock only while profiling is on.
+//
 // A store says where the numbers of the masses are read and written while the
 // phases run: the masses themselves (step_direct.cpp), or a packed copy of them
 // (step_packed.cpp). The arithmetic and its order are the phases', so both stores
@@ -266,7 +269,10 @@ void RunStep(TPhysics& w, Store& s) {
         if (!m->frozen) Integrate(w, *m);
         s.Enter(w, j);
     }
+    WorldInternals& in = *w.internals;
+    Lap(in, TStepProfile::INTEGRATE);
     TColEvent::Flush();
+    Lap(in, TStepProfile::EVENTS);
     s.AfterFlush(w);  // breaks and gas (step_extras.cpp)
 
     for (int it = 0, iterations = w.i; it < iterations; ++it) {
@@ -274,6 +280,7 @@ void RunStep(TPhysics& w, Store& s) {
             SatisfyPair(a, b, restLength, stiffness);
         });
         s.Refresh(w);  // the constraint pass has moved masses
+        Lap(in, TStepProfile::CONSTRAINTS);
         for (int j = 0, n = s.Count(); j < n; ++j) {
             auto* m = s.Get(j);
             if (!m) continue;
@@ -284,6 +291,7 @@ void RunStep(TPhysics& w, Store& s) {
                 s.WithMass(j, [&w](TMass& o) { CollideZones(w, o); });
             CollideOthers(w, s, j);
         }
+        Lap(in, TStepProfile::CONTACTS);
     }
     s.AfterStep();
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "internal/step_clock.h"
+
 namespace sm {
 class TMass;
 }
@@ -84,6 +86,15 @@ struct WorldInternals {
     std::unique_ptr<BatchedState, BatchedStateDelete> batched;
     /// The queries' measure of the cells.
     QueryIndex query;
+    /// The timing of the step's phases: whether it is on, the last step's.
+    bool profiling = false;
+    TStepProfile profile;
+    StepClock clock;
 };
+
+/// The running step's phase has ended (the step's clock, when profiling).
+inline void Lap(WorldInternals& in, int phase) {
+    in.clock.Lap(phase);
+}
 
 }  // namespace sm::detail

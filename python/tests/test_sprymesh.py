@@ -158,6 +158,16 @@ def test_settings_as_properties(world):
     assert world.bounds == (0, 0, 800, 600)
 
 
+def test_step_profile(world):
+    a, b, body = pair()
+    assert not world.profiling and world.step_profile()["total"] == 0
+    world.profiling = True
+    world.step()
+    p = world.step_profile()
+    assert p["total"] > 0 and p["pairs"] == 0  # the exact step finds its pairs as it goes
+    assert sum(v for k, v in p.items() if k != "total") == pytest.approx(p["total"], rel=1e-3)
+
+
 def test_ray_cast_and_point_query(world):
     a, b, body = pair(200, 100, group=1)
     hit = world.ray_cast(0, 100, 400, 100)
