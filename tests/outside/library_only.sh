@@ -4,6 +4,8 @@
 # unfindable; then checks the sonames and that a C++ and a C program build against
 # the installed tree through pkg-config alone and run.
 set -euo pipefail
+# Checks read their whole input (grep >/dev/null, not grep -q): under pipefail a grep
+# that stops at its first match fails the writer it left with SIGPIPE.
 src=$1; launcher=${2:-}
 work=${SPRYMESH_TEST_WORK:-$(mktemp -d)}
 [ -n "${SPRYMESH_TEST_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
@@ -22,10 +24,10 @@ cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_DEV=OFF \
   { cat "$work/log"; fail "the library alone does not build and install"; }
 lib=$(find "$work/prefix" -name 'libsprymesh.so.*.*.*' | head -1)
 [ -n "$lib" ] || fail "no shared libsprymesh"
-readelf -d "$lib" | grep -q 'SONAME.*libsprymesh\.so\.[0-9]*\.[0-9]*\]' || fail "libsprymesh soname"
+readelf -d "$lib" | grep 'SONAME.*libsprymesh\.so\.[0-9]*\.[0-9]*\]' >/dev/null || fail "libsprymesh soname"
 clib=$(find "$work/prefix" -name 'libsprymesh_c.so.*.*' | head -1)
 [ -n "$clib" ] || fail "no libsprymesh_c"
-readelf -d "$clib" | grep -q 'SONAME.*libsprymesh_c\.so\.[0-9]*\]' || fail "libsprymesh_c soname"
+readelf -d "$clib" | grep 'SONAME.*libsprymesh_c\.so\.[0-9]*\]' >/dev/null || fail "libsprymesh_c soname"
 if find "$work/prefix" | grep -Ei 'sdl|window|gtest'; then fail "window or test files installed"; fi
 
 export PKG_CONFIG_PATH=$(dirname "$(find "$work/prefix" -name sprymesh.pc)")
@@ -54,5 +56,5 @@ g++ -std=c++17 "$work/demo.cpp" -o "$work/demo" $(pkg-config --cflags --libs spr
 gcc -std=c99 -Wall -Wextra -pedantic -Werror "$src/examples/c/ring_drop.c" -o "$work/ring_drop" \
     $(pkg-config --cflags --libs sprymesh_c) -lm \
     -Wl,-rpath,"$(pkg-config --variable=libdir sprymesh_c)" || fail "C program through pkg-config"
-"$work/ring_drop" | grep -q '^step 400 centre' || fail "the C program"
+"$work/ring_drop" | grep '^step 400 centre' >/dev/null || fail "the C program"
 echo "ok: $(basename "$lib"), $(basename "$clib"), C++ and C programs through pkg-config"
