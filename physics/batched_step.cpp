@@ -53,6 +53,7 @@ void SolveBlock(const BatchedState& s, HotMass* pt, const ConstraintRun& run, in
         const int col = backward ? K - 1 - k : k;
         int i = c.start[blk * K + col];
         const int end = c.start[blk * K + col + 1];
+        if (i == end) continue;  // most of the colours a block could have it has not
         if (col < kColours) {
             for (const KernelRuns* r : s.runs) {
                 if (r) i = r->constraints(pt, run, i, end);
@@ -121,6 +122,7 @@ void SweepBand(const BatchedState& s, HotMass* pt, Band& band) {
     for (int c = 0; c <= kColours; ++c) {
         int to = band.start[c], listed = 0, i = band.start[c];
         const int end = band.live[c];
+        if (i == end) continue;  // an empty run, or one the sweeps have emptied
         for (const KernelRuns* k : s.runs) {
             if (k) i = k->filter(pt, run, p.keep, i, end, to, listed);
         }
@@ -172,7 +174,7 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
         const int pieces = PiecesOf(s.pool, s.n);
         if (static_cast<int>(s.boxContacts.size()) < pieces) s.boxContacts.resize(pieces);
         ForPieces(s.pool, s.n, 16, [&](int k, int begin, int end) {
-            std::vector<StepContactRecord>& into = s.boxContacts[k];
+            std::vector<StepContactRecord>& into = s.boxContacts[k].list;
             into.clear();
             Gathered::into = &into;
             for (int e = begin; e < end; ++e) {
@@ -184,7 +186,7 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
             }
         });
         for (int k = 0; k < pieces; ++k) {
-            StepContacts(s.boxContacts[k].data(), s.boxContacts[k].size());
+            StepContacts(s.boxContacts[k].list.data(), s.boxContacts[k].list.size());
         }
         return;
     }
