@@ -9,9 +9,10 @@
 //
 // Each step: integration; the first constraint pass on pt; the pairs of masses within
 // reach found by cells, coloured band by band, and the masses sorted into sp (the
-// constraints renamed to their entries); then each iteration's contact sweeps (twice
-// with the grid on, as the exact step then meets a pair from both sides), the box and
-// the zones coming before the last sweep, and the next iteration's constraint pass
+// constraints renamed to their entries); then each iteration's contact sweep (in the
+// last iteration twice with the grid on, as the exact step then meets a pair from both
+// sides), the box and the zones coming before the last sweep, and the next
+// iteration's constraint pass
 // (each pass sweeps the colours there and back, so that it carries no direction
 // around a closed loop: see SolveConstraintGroups). A sweep first closes each colour
 // run up over the pairs still within reach (or touched)
@@ -292,9 +293,15 @@ bool StepBatched(TPhysics& w) {
     const int iterations = w.i;
     HotMass* pt = s.pt.data();
     // With the grid, the exact step meets a pair from both sides in a pass; without
-    // it, once.
-    const int sweeps = w.gridon ? 2 : 1;
+    // it, once. The batched step sweeps the contacts twice in its last iteration
+    // only: the step ends as pressed apart as with two sweeps in every iteration, and
+    // an earlier iteration's second sweep buys less than the constraint pass that
+    // follows it (the contacts and the constraints that hold the bodies together
+    // then take turns more often: rings dropped onto a pile pass into one another
+    // less, at fewer sweeps in all).
+    const int lastSweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
+        const int sweeps = it == iterations - 1 ? lastSweeps : 1;
         SolveConstraintGroups(s, pt);
         if (it == 0) {
             FindPairs(s);
