@@ -174,23 +174,24 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
     if (zones.count == 0) {
         const int pieces = PiecesOf(s.pool, s.n);
         if (static_cast<int>(s.boxContacts.size()) < pieces) s.boxContacts.resize(pieces);
-        const float minX = w.boundsMinX, maxX = w.boundsMaxX;
-        const float minY = w.boundsMinY, maxY = w.boundsMaxY;
         ForPieces(s.pool, s.n, 16, [&](int k, int begin, int end) {
             std::vector<StepContactRecord>& into = s.boxContacts[k].list;
             into.clear();
             Gathered::into = &into;
-            for (int e = begin; e < end; ++e) {
-                HotMass& h = s.sp[e];
-                // Most masses are clear of every wall: OffWall's tests, on the point
-                // alone, pass them by before anything else of theirs is read.
-                const float r = h.radius;
-                if (!(h.posX < minX + r) & !(h.posX > maxX - r) & !(h.posY < minY + r) &
-                    !(h.posY > maxY - r)) {
-                    continue;
-                }
+            // Most masses are clear of every wall: OffWall's tests, in lanes on the
+            // points alone, list those that are not, and only they are read further.
+            std::vector<int>& near = s.boxContacts[k].near;
+            if (static_cast<int>(near.size()) < end - begin + 8) near.resize(end - begin + 8);
+            const float walls[4] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY};
+            int listed = 0, i = begin;
+            for (const KernelRuns* r : s.runs) {
+                if (r) i = r->box(s.sp.data(), walls, i, end, near.data(), listed);
+            }
+            for (int c = 0; c < listed; ++c) {
+                const int e = near[c];
                 TMass* m = s.sobj[e];
                 if (!m) continue;
+                HotMass& h = s.sp[e];
                 BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
                 KeepInBox<Gathered>(w, box, m);
             }

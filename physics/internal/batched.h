@@ -139,6 +139,7 @@ struct BatchedState {
     /// A piece's box contacts, on lines of its own: the threads add to theirs side by side.
     struct alignas(64) BoxContacts {
         std::vector<StepContactRecord> list;
+        std::vector<int> near;  // the piece's points beyond a wall, found in lanes
     };
     std::vector<BoxContacts> boxContacts;  // by piece of the box pass
     std::vector<HotMass> sp;
