@@ -11,16 +11,15 @@
 // reach found by cells, coloured band by band, and the masses sorted into sp (the
 // constraints renamed to their entries); then each iteration's contact sweep (in the
 // last iteration twice with the grid on, as the exact step then meets a pair from both
-// sides), the box and the zones coming before the last sweep, and the next
-// iteration's constraint pass
-// (each pass sweeps the colours there and back, so that it carries no direction
-// around a closed loop: see SolveConstraintGroups). A sweep first closes each colour
-// run up over the pairs still within reach (or touched)
-// and lists those that may touch, then solves those. A pair's contacts are merged
-// through the step as its event merges them, and one event per touching pair is
-// raised at the end, in band and colour order. Every order above is fixed by the
-// inputs alone, never by the number of threads; all of it is chosen in this file
-// (the scheduling below and StepBatched).
+// sides; every other iteration backward), the box and the zones coming before the last
+// sweep, and the next iteration's constraint pass (each pass sweeps the colours there
+// and back, so that it carries no direction around a closed loop: see
+// SolveConstraintGroups). A sweep first closes each colour run up over the pairs still
+// within reach (or touched) and lists those that may touch, then solves those. A
+// pair's contacts are merged through the step as its event merges them, and one event
+// per touching pair is raised at the end, in band and colour order. Every order above
+// is fixed by the inputs alone, never by the number of threads; all of it is chosen in
+// this file (the scheduling below and StepBatched).
 #include "internal/batched.h"
 #include "internal/step_batched.h"
 #include "internal/step_phases.h"
@@ -111,16 +110,18 @@ void SolveConstraintGroups(BatchedState& s, HotMass* pt) {
     for (int g = turn + 1; g < 64; ++g) group(g, false);
 }
 
-/// One sweep over a band, colour run after colour run. A first pass over a run
+/// One sweep over a band, colour run after colour run (from the last one backward). A
+/// first pass over a run
 /// closes it up over the pairs to keep (touched this step, or within the keep reach
 /// of touching) and lists those whose masses may touch now; only those are solved,
 /// as many at a time as the lanes take, but in the last run, whose pairs may share a
 /// mass and go one at a time. The pairs of a run share no mass, so none moves a mass
 /// another one's test has read.
-void SweepBand(const BatchedState& s, HotMass* pt, Band& band) {
+void SweepBand(const BatchedState& s, HotMass* pt, Band& band, bool backward) {
     const Pairs& p = s.pairs;
     const PairRun run = band.Run();
-    for (int c = 0; c <= kColours; ++c) {
+    for (int at = 0; at <= kColours; ++at) {
+        const int c = backward ? kColours - at : at;
         int to = band.start[c], listed = 0, i = band.start[c];
         const int end = band.live[c];
         if (i == end) continue;  // an empty run, or one the sweeps have emptied
@@ -139,13 +140,15 @@ void SweepBand(const BatchedState& s, HotMass* pt, Band& band) {
     }
 }
 
-/// The pairs, the even bands side by side, then the odd ones: a band is solved
-/// colour after colour by one thread, its masses staying in that thread's caches.
-void SolveBands(BatchedState& s, HotMass* pt) {
+/// The pairs, the even bands side by side, then the odd ones (backward: the odd ones,
+/// then the even ones, each band's colours from the last): a band is solved colour
+/// after colour by one thread, its masses staying in that thread's caches.
+void SolveBands(BatchedState& s, HotMass* pt, bool backward) {
     Pairs& p = s.pairs;
-    for (int parity = 0; parity < 2; ++parity) {
+    for (int half = 0; half < 2; ++half) {
+        const int parity = backward ? 1 - half : half;
         s.pool.For((p.count + 1 - parity) / 2,
-                   [&](int k) { SweepBand(s, pt, p.bands[2 * k + parity]); });
+                   [&](int k) { SweepBand(s, pt, p.bands[2 * k + parity], backward); });
     }
 }
 
@@ -299,7 +302,9 @@ bool StepBatched(TPhysics& w) {
     // an earlier iteration's second sweep buys less than the constraint pass that
     // follows it (the contacts and the constraints that hold the bodies together
     // then take turns more often: rings dropped onto a pile pass into one another
-    // less, at fewer sweeps in all).
+    // less, at fewer sweeps in all). Every other iteration sweeps backward: a sweep
+    // carries a correction far in its own direction only (down a pile or up it,
+    // across the bands one way), and turn about the pile holds sooner.
     const int lastSweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
         const int sweeps = it == iterations - 1 ? lastSweeps : 1;
@@ -314,7 +319,7 @@ bool StepBatched(TPhysics& w) {
             // The box between the sweeps: before them all it leaves the pile pressed
             // through the floor, after them the floor presses masses into each other.
             if (sweep == sweeps - 1) BoxAndZones(w, s);
-            SolveBands(s, pt);
+            SolveBands(s, pt, (it & 1) != 0);
         }
     }
     if (iterations == 0) FindPairs(s);  // the write-back reads the step's order
