@@ -31,8 +31,8 @@ if ldd "$work/physics/demo" | grep -Ei 'libSDL|libGL|libOpenGL'; then fail "phys
 # The C example against the component c; it links the C library alone.
 configure "$work/c" -DOUTSIDE_C=ON -DEXAMPLE_C="$here/../../examples/c/ring_drop.c" \
           -DCMAKE_C_FLAGS="$flags"
-"$work/c/ring_drop" | grep -q '^step 400 centre' || fail "the C example"
-ldd "$work/c/ring_drop" | grep -q 'libsprymesh_c\.so\.1' || fail "the C example without libsprymesh_c.so.1"
+"$work/c/ring_drop" | grep '^step 400 centre' >/dev/null || fail "the C example"
+ldd "$work/c/ring_drop" | grep 'libsprymesh_c\.so\.1' >/dev/null || fail "the C example without libsprymesh_c.so.1"
 
 # The Python module, when built, from the prefix's site folder.
 site=$(find "$work/prefix" -name 'sprymesh*.so' -path '*site-packages*' | head -1)
