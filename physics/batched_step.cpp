@@ -9,17 +9,17 @@
 //
 // Each step: integration; the first constraint pass on pt; the pairs of masses within
 // reach found by cells, coloured band by band, and the masses sorted into sp (the
-// constraints renamed to their entries); then each iteration's contact sweeps (twice
-// with the grid on, as the exact step then meets a pair from both sides), the box and
-// the zones coming before the last sweep, and the next iteration's constraint pass
-// (each pass sweeps the colours there and back, so that it carries no direction
-// around a closed loop: see SolveConstraintGroups). A sweep first closes each colour
-// run up over the pairs still within reach (or touched)
-// and lists those that may touch, then solves those. A pair's contacts are merged
-// through the step as its event merges them, and one event per touching pair is
-// raised at the end, in band and colour order. Every order above is fixed by the
-// inputs alone, never by the number of threads; all of it is chosen in this file
-// (the scheduling below and StepBatched).
+// constraints renamed to their entries); then each iteration's contact sweep (in the
+// last iteration twice with the grid on, as the exact step then meets a pair from both
+// sides; every other iteration backward), the box and the zones coming before the last
+// sweep, and the next iteration's constraint pass (each pass sweeps the colours there
+// and back, so that it carries no direction around a closed loop: see
+// SolveConstraintGroups). A sweep first closes each colour run up over the pairs still
+// within reach (or touched) and lists those that may touch, then solves those. A
+// pair's contacts are merged through the step as its event merges them, and one event
+// per touching pair is raised at the end, in band and colour order. Every order above
+// is fixed by the inputs alone, never by the number of threads; all of it is chosen in
+// this file (the scheduling below and StepBatched).
 #include "internal/batched.h"
 #include "internal/step_batched.h"
 #include "internal/step_phases.h"
@@ -53,6 +53,7 @@ void SolveBlock(const BatchedState& s, HotMass* pt, const ConstraintRun& run, in
         const int col = backward ? K - 1 - k : k;
         int i = c.start[blk * K + col];
         const int end = c.start[blk * K + col + 1];
+        if (i == end) continue;  // most of the colours a block could have it has not
         if (col < kColours) {
             for (const KernelRuns* r : s.runs) {
                 if (r) i = r->constraints(pt, run, i, end);
@@ -109,18 +110,21 @@ void SolveConstraintGroups(BatchedState& s, HotMass* pt) {
     for (int g = turn + 1; g < 64; ++g) group(g, false);
 }
 
-/// One sweep over a band, colour run after colour run. A first pass over a run
+/// One sweep over a band, colour run after colour run (from the last one backward). A
+/// first pass over a run
 /// closes it up over the pairs to keep (touched this step, or within the keep reach
 /// of touching) and lists those whose masses may touch now; only those are solved,
 /// as many at a time as the lanes take, but in the last run, whose pairs may share a
 /// mass and go one at a time. The pairs of a run share no mass, so none moves a mass
 /// another one's test has read.
-void SweepBand(const BatchedState& s, HotMass* pt, Band& band) {
+void SweepBand(const BatchedState& s, HotMass* pt, Band& band, bool backward) {
     const Pairs& p = s.pairs;
     const PairRun run = band.Run();
-    for (int c = 0; c <= kColours; ++c) {
+    for (int at = 0; at <= kColours; ++at) {
+        const int c = backward ? kColours - at : at;
         int to = band.start[c], listed = 0, i = band.start[c];
         const int end = band.live[c];
+        if (i == end) continue;  // an empty run, or one the sweeps have emptied
         for (const KernelRuns* k : s.runs) {
             if (k) i = k->filter(pt, run, p.keep, i, end, to, listed);
         }
@@ -136,13 +140,15 @@ void SweepBand(const BatchedState& s, HotMass* pt, Band& band) {
     }
 }
 
-/// The pairs, the even bands side by side, then the odd ones: a band is solved
-/// colour after colour by one thread, its masses staying in that thread's caches.
-void SolveBands(BatchedState& s, HotMass* pt) {
+/// The pairs, the even bands side by side, then the odd ones (backward: the odd ones,
+/// then the even ones, each band's colours from the last): a band is solved colour
+/// after colour by one thread, its masses staying in that thread's caches.
+void SolveBands(BatchedState& s, HotMass* pt, bool backward) {
     Pairs& p = s.pairs;
-    for (int parity = 0; parity < 2; ++parity) {
+    for (int half = 0; half < 2; ++half) {
+        const int parity = backward ? 1 - half : half;
         s.pool.For((p.count + 1 - parity) / 2,
-                   [&](int k) { SweepBand(s, pt, p.bands[2 * k + parity]); });
+                   [&](int k) { SweepBand(s, pt, p.bands[2 * k + parity], backward); });
     }
 }
 
@@ -172,10 +178,20 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
         const int pieces = PiecesOf(s.pool, s.n);
         if (static_cast<int>(s.boxContacts.size()) < pieces) s.boxContacts.resize(pieces);
         ForPieces(s.pool, s.n, 16, [&](int k, int begin, int end) {
-            std::vector<StepContactRecord>& into = s.boxContacts[k];
+            std::vector<StepContactRecord>& into = s.boxContacts[k].list;
             into.clear();
             Gathered::into = &into;
-            for (int e = begin; e < end; ++e) {
+            // Most masses are clear of every wall: OffWall's tests, in lanes on the
+            // points alone, list those that are not, and only they are read further.
+            std::vector<int>& near = s.boxContacts[k].near;
+            if (static_cast<int>(near.size()) < end - begin + 8) near.resize(end - begin + 8);
+            const float walls[4] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY};
+            int listed = 0, i = begin;
+            for (const KernelRuns* r : s.runs) {
+                if (r) i = r->box(s.sp.data(), walls, i, end, near.data(), listed);
+            }
+            for (int c = 0; c < listed; ++c) {
+                const int e = near[c];
                 TMass* m = s.sobj[e];
                 if (!m) continue;
                 HotMass& h = s.sp[e];
@@ -184,7 +200,7 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
             }
         });
         for (int k = 0; k < pieces; ++k) {
-            StepContacts(s.boxContacts[k].data(), s.boxContacts[k].size());
+            StepContacts(s.boxContacts[k].list.data(), s.boxContacts[k].list.size());
         }
         return;
     }
@@ -285,9 +301,17 @@ bool StepBatched(TPhysics& w) {
     const int iterations = w.i;
     HotMass* pt = s.pt.data();
     // With the grid, the exact step meets a pair from both sides in a pass; without
-    // it, once.
-    const int sweeps = w.gridon ? 2 : 1;
+    // it, once. The batched step sweeps the contacts twice in its last iteration
+    // only: the step ends as pressed apart as with two sweeps in every iteration, and
+    // an earlier iteration's second sweep buys less than the constraint pass that
+    // follows it (the contacts and the constraints that hold the bodies together
+    // then take turns more often: rings dropped onto a pile pass into one another
+    // less, at fewer sweeps in all). Every other iteration sweeps backward: a sweep
+    // carries a correction far in its own direction only (down a pile or up it,
+    // across the bands one way), and turn about the pile holds sooner.
+    const int lastSweeps = w.gridon ? 2 : 1;
     for (int it = 0; it < iterations; ++it) {
+        const int sweeps = it == iterations - 1 ? lastSweeps : 1;
         SolveConstraintGroups(s, pt);
         Lap(in, TStepProfile::CONSTRAINTS);
         if (it == 0) {
@@ -303,7 +327,7 @@ bool StepBatched(TPhysics& w) {
             // through the floor, after them the floor presses masses into each other.
             if (sweep == sweeps - 1) BoxAndZones(w, s);
             Lap(in, TStepProfile::ZONES);
-            SolveBands(s, pt);
+            SolveBands(s, pt, (it & 1) != 0);
             Lap(in, TStepProfile::CONTACTS);
         }
     }

@@ -56,15 +56,19 @@ void WorkerPool::Resize(int n) {
 }
 
 void WorkerPool::Take(int self) {
+    // The pieces done are told once, after the last: the count is a line every thread
+    // writes, and the caller only waits for the total.
+    int done = 0;
     for (int i = 0; i < size_; ++i) {
         Run& run = runs_[(self + i) % size_];
         for (;;) {
             const int k = run.next.fetch_add(1);
             if (k >= run.end) break;
             (*job_)(k);
-            done_.fetch_add(1, std::memory_order_release);
+            ++done;
         }
     }
+    if (done > 0) done_.fetch_add(done, std::memory_order_release);
 }
 
 void WorkerPool::Work(unsigned seen, int self) {

@@ -339,6 +339,46 @@ std::set<std::pair<int, int>> EventPairs(const std::vector<TMassPtr>& ms) {
     return out;
 }
 
+// The batched box pass picks the masses beyond a wall out in lanes before it corrects
+// them: moving masses beyond each wall, beyond two at a corner, just beyond one, just
+// clear of one and clear of all end where the exact step puts them, with the same box
+// events, at every width (ten masses: a group of eight and a tail of two at 8 lanes).
+TEST(BatchedSolver, HoldsMassesBeyondEveryWallAsTheExactStep) {
+    Start();
+    const float at[][2] = {{-3, 100},  {403, 60},  {200, -2},  {150, 204}, {-1, -1},
+                           {402, 203}, {100, 100}, {4.5f, 50}, {396, 150}, {300, 195.5f}};
+    const auto run = [&](int solver, int lanes, std::set<std::pair<int, int>>& events) {
+        TPhysics::Create(400, 200, 0, 0, 1);
+        TPhysics::SetSolver(solver);
+        detail::BatchedSetLanes(*currentWorld, lanes);
+        TBody body;
+        std::vector<TMassPtr> ms;
+        for (const auto& p : at) {
+            ms.push_back(TMass::Create(p[0], p[1], 1, 5, 0.5f, static_cast<int>(ms.size()) + 1));
+            ms.back()->oldPosX = p[0] - 1.5f;  // moving, so that the box's friction acts
+            ms.back()->oldPosY = p[1] + 0.75f;
+            TConstraint::Create(ms.back(), ms.back(), 1, 0)->Assign(body);
+        }
+        TPhysics::Update();
+        events = EventPairs(ms);
+        std::vector<float> out;
+        for (const TMassPtr& m : ms)
+            out.insert(out.end(), {m->posX, m->posY, m->oldPosX, m->oldPosY});
+        body.Clear();
+        TPhysics::Free();
+        return out;
+    };
+    std::set<std::pair<int, int>> exactEvents;
+    const std::vector<float> exact = run(TPhysics::SOLVER_EXACT, 8, exactEvents);
+    EXPECT_EQ(exactEvents.size(), 7u);  // the masses beyond a wall once they have moved
+    for (int lanes : {1, 4, 8}) {
+        SCOPED_TRACE(::testing::Message() << lanes << " lanes");
+        std::set<std::pair<int, int>> events;
+        EXPECT_EQ(run(TPhysics::SOLVER_BATCHED, lanes, events), exact);
+        EXPECT_EQ(events, exactEvents);
+    }
+}
+
 TEST(BatchedSolver, RaisesTheEventsOfTheExactOrderWhereBothFindTheSamePairs) {
     Start();
     // A row of masses resting on the floor, each pressed into the next, and one

@@ -136,7 +136,12 @@ struct BatchedState {
     // points in that order, and the step solves there.
     std::vector<int> cellOf, cellStart, sorted, rank;
     std::vector<uint8_t> meets;  // by slot: takes part in mass-against-mass contacts
-    std::vector<std::vector<StepContactRecord>> boxContacts;  // by piece of the box pass
+    /// A piece's box contacts, on lines of its own: the threads add to theirs side by side.
+    struct alignas(64) BoxContacts {
+        std::vector<StepContactRecord> list;
+        std::vector<int> near;  // the piece's points beyond a wall, found in lanes
+    };
+    std::vector<BoxContacts> boxContacts;  // by piece of the box pass
     std::vector<HotMass> sp;
     std::vector<TMass*> sobj;  // the masses in the step's order
     std::vector<float> sx, sy, sr, sg;

@@ -55,6 +55,10 @@ struct KernelRuns {
     /// falls on pairs already read.
     int (*filter)(const HotMass* pt, const PairRun& band, float keep, int i, int end, int& to,
                   int& listed);
+    /// The box's first look at points [i, end): those beyond where a wall of `box`
+    /// (min x, max x, min y, max y) holds them listed at cand[listed..] (room for a
+    /// group past the last).
+    int (*box)(const HotMass* pt, const float* box, int i, int end, int* cand, int& listed);
 };
 
 /// The runs at 8 lanes (AVX: null where the build or the processor has none), 4 (SSE:
@@ -201,6 +205,20 @@ SPRYMESH_KERNEL int ScanKernel(const ScanRun& s, L x, L y, L r, L g, int f, int 
     return L::StoreKeptIndices(cand, f, near);
 }
 
+/// Points [i, i + N) beyond where a wall holds them, by OffWall's tests (the box
+/// corrects only those): appended to cand, their number returned.
+template <class L>
+SPRYMESH_KERNEL int BoxKernel(const HotMass* pt, L minX, L maxX, L minY, L maxY, int i, int* cand) {
+    constexpr int N = L::kWidth;
+    alignas(32) int at[N];
+    for (int l = 0; l < N; ++l) at[l] = i + l;
+    L x, y, ox, oy, m, r, f, fz;
+    L::Load4(pt, at, 0, x, y, ox, oy);
+    L::Load4(pt, at, 4, m, r, f, fz);
+    const typename L::Mask off = (x < minX + r) | (x > maxX - r) | (y < minY + r) | (y > maxY - r);
+    return L::StoreKeptIndices(cand, i, off);
+}
+
 template <class L>
 int ConstraintsRun(HotMass* pt, const ConstraintRun& c, int i, int end) {
     for (; i + L::kWidth <= end; i += L::kWidth) ConstraintKernel<L>(pt, c, i);
@@ -247,8 +265,20 @@ int FilterRun(const HotMass* pt, const PairRun& band, float keep, int i, int end
 }
 
 template <class L>
+int BoxRun(const HotMass* pt, const float* box, int i, int end, int* cand, int& listed) {
+    const L minX = L::Set(box[0]), maxX = L::Set(box[1]), minY = L::Set(box[2]),
+            maxY = L::Set(box[3]);
+    int held = listed;
+    for (; i + L::kWidth <= end; i += L::kWidth) {
+        held += BoxKernel<L>(pt, minX, maxX, minY, maxY, i, cand + held);
+    }
+    listed = held;
+    return i;
+}
+
+template <class L>
 constexpr KernelRuns MakeKernelRuns() {
-    return {ConstraintsRun<L>, PairsRun<L>, FilterRun<L>};
+    return {ConstraintsRun<L>, PairsRun<L>, FilterRun<L>, BoxRun<L>};
 }
 
 }  // namespace

@@ -57,15 +57,18 @@ private:
 
     int size_ = 1;
     std::vector<std::thread> threads_;
-    // The job: published by bumping the epoch, open while pieces may be taken.
+    // The job: published by bumping the epoch, open while pieces may be taken. What
+    // waiting workers spin on (the epoch) and what the threads of a job count on
+    // (done, inside) lie on lines of their own, so that neither disturbs the other.
     const std::function<void(int)>* job_ = nullptr;
     Run runs_[kMostThreads];
-    std::atomic<int> done_{0}, inside_{0};
+    alignas(64) std::atomic<unsigned> epoch_{0};
     std::atomic<bool> open_{false};
-    std::atomic<unsigned> epoch_{0};
     std::atomic<bool> quit_{false};
     std::atomic<bool> awake_{false};
-    std::mutex mutex_;
+    alignas(64) std::atomic<int> done_{0};
+    std::atomic<int> inside_{0};
+    alignas(64) std::mutex mutex_;
     std::condition_variable wake_;
 };
 
