@@ -5,7 +5,7 @@
 //   quality SOLVER THREADS overlap-max X overlap-mean X outside-max X rings-inside N
 //           tangled SHARE [drift-mean X drift-max X turn-mean X turn-max X]
 // (tangled: the share of rings with another ring's mass inside their rim; outside-max: the
-// largest distance a mass centre lies outside the box; with --start low, how far the ring
+// deepest a mass's circle reaches through a wall of the box; with --start low, how far the ring
 // centres moved and how far the rings turned, in degrees, over the timed steps), and, with
 // --hash on, a hash of every mass's final state so that two builds can be checked for the same
 // bits. --solver exact|batched and --threads N choose the step's solver, --iterations N the
