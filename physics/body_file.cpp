@@ -337,13 +337,8 @@ std::string TAdvBody::LastLoadError() {
 }
 
 TAdvBodyPtr TAdvBody::Load(const StreamSource& source, int activate) {
-    lastLoadError.clear();
-    bool notRegular = false;
-    StreamGuard guard{StreamOpenRead(source, &notRegular)};
-    if (!guard.s) {
-        lastLoadError = detail::OpenFault(notRegular);
-        return nullptr;
-    }
+    StreamGuard guard{detail::OpenToLoad(source, lastLoadError)};
+    if (!guard.s) return nullptr;
     LEStream in(guard.s);
 
     // The whole file is read into rec before anything of the library or the host

@@ -159,13 +159,8 @@ std::string TZone::LastLoadError() {
 }
 
 TZonePtr TZone::Load(const StreamSource& source, int /*flags*/) {
-    lastLoadError.clear();
-    bool notRegular = false;
-    StreamGuard guard{StreamOpenRead(source, &notRegular)};
-    if (!guard.s) {
-        lastLoadError = detail::OpenFault(notRegular);
-        return nullptr;
-    }
+    StreamGuard guard{detail::OpenToLoad(source, lastLoadError)};
+    if (!guard.s) return nullptr;
     LEStream in(guard.s);
     try {
         return ReadZone(in, source);

@@ -24,9 +24,14 @@ inline std::string FaultReason(const StreamError& e, long pos) {
     return "cut short at byte " + std::to_string(pos);
 }
 
-/// The reason a path could not be opened for reading.
-inline std::string OpenFault(bool notRegular) {
-    return notRegular ? "not a regular file" : "cannot be opened";
+/// Opens the file a loader reads: its stream, or null with fault saying why (fault is
+/// cleared first, so that a load that goes on to succeed leaves it empty).
+inline StreamPtr OpenToLoad(const StreamSource& source, std::string& fault) {
+    fault.clear();
+    bool notRegular = false;
+    StreamPtr s = StreamOpenRead(source, &notRegular);
+    if (!s) fault = notRegular ? "not a regular file" : "cannot be opened";
+    return s;
 }
 
 }  // namespace sm::detail
