@@ -32,6 +32,17 @@ wait_window() {
     return 1
 }
 
+# Waits up to 6 s for a line of the program's output ($WORK/out) matching a pattern;
+# fails when the program ends first: wait_line PATTERN
+wait_line() {
+    for _ in $(seq 60); do
+        grep -q "$1" "$WORK/out" && return 0
+        kill -0 "$PID" 2>/dev/null || fail "the program ended: $(cat "$WORK/err")"
+        sleep 0.1
+    done
+    return 1
+}
+
 # Screenshot of the whole screen, cropped to the window: shot NAME WINDOW
 shot() {
     eval "$(xdotool getwindowgeometry --shell "$2")"

@@ -12,16 +12,6 @@ E2E_SECONDS=90 E2E_SCREEN=1024x768x24  # run again under Xvfb (lib.sh)
 "$TESTBED" >"$WORK/out" 2>"$WORK/err" &
 PID=$!
 
-# Waits for a line of the testbed's output matching a pattern: wait_line PATTERN
-wait_line() {
-    for _ in $(seq 50); do
-        grep -q "$1" "$WORK/out" && return 0
-        kill -0 "$PID" 2>/dev/null || fail "the testbed ended: $(cat "$WORK/err")"
-        sleep 0.1
-    done
-    return 1
-}
-
 WIN=$(wait_window 1024 768) || fail "no 1024x768 testbed window"
 wait_line '^scene: rings$' || fail "no first scene"
 xdotool mousemove --window "$WIN" 100 300

@@ -15,16 +15,6 @@ export XDG_DATA_HOME="$WORK/data"
 "$TESTBED" >"$WORK/out" 2>"$WORK/err" &
 PID=$!
 
-# Waits for a line of the testbed's output matching a pattern: wait_line PATTERN
-wait_line() {
-    for _ in $(seq 60); do
-        grep -q "$1" "$WORK/out" && return 0
-        kill -0 "$PID" 2>/dev/null || fail "the testbed ended: $(cat "$WORK/err")"
-        sleep 0.1
-    done
-    return 1
-}
-
 # A click with the button held long enough for a frame to see it: click X Y [BUTTON]
 click() {
     xdotool mousemove --window "$WIN" "$1" "$2"
