@@ -52,7 +52,7 @@ namespace sm::detail {
 /// before the first constraint pass, twice the margin was needed for that.
 constexpr float kReachShare = 1.0f;
 /// Constraints in a block, in table order.
-constexpr int kBlock = 512;
+constexpr int kBlock = 2048;
 /// Colours the greedy colouring hands out; a pair or constraint that finds all taken
 /// goes to a last run solved one at a time.
 constexpr int kColours = 64;

@@ -69,18 +69,33 @@ const KernelRuns& KernelRuns1();
 
 namespace {
 
+/// Shares's split of a contact (kernels.h) with one division: both shares of a free
+/// pair from one reciprocal of its total mass.
+template <class L>
+SPRYMESH_KERNEL void PairShares(L massA, L massB, typename L::Mask fa, typename L::Mask fb, L& wA,
+                                L& wB, L& gA, L& gB) {
+    const L zero = L::Set(0.0f), one = L::Set(1.0f), half = L::Set(0.5f);
+    const L msum = massA + massB;
+    const typename L::Mask noSplit = (msum == zero) | fa | fb;
+    const L inv = one / Select(noSplit, one, msum);
+    wA = Select(fb, Select(fa, zero, one), Select(noSplit, zero, massB * inv));
+    wB = Select(fa, Select(fb, zero, one), Select(noSplit, zero, massA * inv));
+    gA = Select(fa, zero, Select(fb, one, half));
+    gB = Select(fb, zero, Select(fa, one, half));
+}
+
 template <class L>
 SPRYMESH_KERNEL void ConstraintKernel(HotMass* pt, const ConstraintRun& c, int i) {
-    L ax, ay, aox, aoy, bx, by, box, boy;
-    L::Load4(pt, c.a + i, 0, ax, ay, aox, aoy);
-    L::Load4(pt, c.b + i, 0, bx, by, box, boy);
+    L ax, ay, bx, by;
+    L::Load2(pt, c.a + i, ax, ay);
+    L::Load2(pt, c.b + i, bx, by);
     const L zero = L::Set(0.0f);
     const L wA = L::Load(c.wA + i), wB = L::Load(c.wB + i);
     // A share of 0 (frozen, or a weightless pair) leaves its side untouched.
     RelaxPair(ax, ay, bx, by, L::Load(c.rest + i), L::Load(c.stiff + i), wA, wB, wA != zero,
               wB != zero);
-    L::Store4(pt, c.a + i, 0, ax, ay, aox, aoy);
-    L::Store4(pt, c.b + i, 0, bx, by, box, boy);
+    L::Store2(pt, c.a + i, ax, ay);
+    L::Store2(pt, c.b + i, bx, by);
 }
 
 /// Pairs at[0..N) of a band in the lanes: where its masses touch, moves them apart
@@ -111,11 +126,15 @@ SPRYMESH_KERNEL void PairKernel(HotMass* pt, const PairRun& band, const int* at,
     const L dist = Distance(dx, dy);
     const L ov = rs - dist;
     const M touch = NearBox(ax, ay, bx, by, rs) & (ov > zero) & (ov != L::Set(INFINITY));
-    const L nx = dx / dist;
-    const L ny = dy / dist;
+    // Each division the exact step makes twice (the normal's, the shares', the
+    // friction's direction) made once, as a reciprocal or folded into its factor.
+    const L one = L::Set(1.0f);
+    const L inv = one / dist;
+    const L nx = dx * inv;
+    const L ny = dy * inv;
     const L fr = ov * ((af + bf) * half);
     L wA, wB, gA, gB;
-    Shares(am, bm, afz != zero, bfz != zero, wA, wB, gA, gB);
+    PairShares(am, bm, afz != zero, bfz != zero, wA, wB, gA, gB);
     const M onA = wA != zero, onB = wB != zero;
     const L nxo = nx * ov, nyo = ny * ov;
     const L nax = Select(onA, ax + nxo * wA, ax);
@@ -129,8 +148,9 @@ SPRYMESH_KERNEL void PairKernel(HotMass* pt, const PairRun& band, const int* at,
     const L rely = tay * gA - tby * gB;
     const L len = Sqrt(relx * relx + rely * rely);
     const M slide = fr < len;
-    const L fx = Select(slide, relx / len * fr, relx);
-    const L fy = Select(slide, rely / len * fr, rely);
+    const L scale = fr / len;
+    const L fx = Select(slide, relx * scale, relx);
+    const L fy = Select(slide, rely * scale, rely);
     const M oldA = touch & (gA != zero);
     const M oldB = touch & (gB != zero);
     aox = Select(oldA, aox + fx, aox);
@@ -166,9 +186,9 @@ SPRYMESH_KERNEL void FilterKernel(const HotMass* pt, const PairRun& band, L keep
                                   int& listed) {
     using M = typename L::Mask;
     constexpr int N = L::kWidth;
-    L ax, ay, aox, aoy, bx, by, box, boy;
-    L::Load4(pt, band.a + i, 0, ax, ay, aox, aoy);
-    L::Load4(pt, band.b + i, 0, bx, by, box, boy);
+    L ax, ay, bx, by;
+    L::Load2(pt, band.a + i, ax, ay);
+    L::Load2(pt, band.b + i, bx, by);
     const L zero = L::Set(0.0f);
     const L rs = L::Load(band.rs + i), reach = rs + keep;
     const L dx = Abs(bx - ax), dy = Abs(by - ay);
@@ -182,13 +202,18 @@ SPRYMESH_KERNEL void FilterKernel(const HotMass* pt, const PairRun& band, L keep
     // touches. Each store writes at or before what it reads (`to` never passes i).
     alignas(32) int where[N];
     L::KeptBefore(to, kept, where);
-    const L x = L::Load(band.x + i), y = L::Load(band.y + i);
-    L::StoreKept(band.a + to, band.a + i, kept);
-    L::StoreKept(band.b + to, band.b + i, kept);
-    L::StoreKept(band.force + to, force, kept);
-    L::StoreKept(band.x + to, x, kept);
-    L::StoreKept(band.y + to, y, kept);
-    to += L::StoreKept(band.rs + to, rs, kept);
+    if (to == i && Bits(kept) == (1 << N) - 1) {
+        // Nothing closed up yet and all kept: every pair stays where it is.
+        to += N;
+    } else {
+        const L x = L::Load(band.x + i), y = L::Load(band.y + i);
+        L::StoreKept(band.a + to, band.a + i, kept);
+        L::StoreKept(band.b + to, band.b + i, kept);
+        L::StoreKept(band.force + to, force, kept);
+        L::StoreKept(band.x + to, x, kept);
+        L::StoreKept(band.y + to, y, kept);
+        to += L::StoreKept(band.rs + to, rs, kept);
+    }
     listed += L::StoreKept(band.near + listed, where, touch);
 }
 
@@ -221,7 +246,9 @@ SPRYMESH_KERNEL int BoxKernel(const HotMass* pt, L minX, L maxX, L minY, L maxY,
 
 template <class L>
 int ConstraintsRun(HotMass* pt, const ConstraintRun& c, int i, int end) {
-    for (; i + L::kWidth <= end; i += L::kWidth) ConstraintKernel<L>(pt, c, i);
+    // A copy the points' stores cannot alias: its arrays stay in registers.
+    const ConstraintRun run = c;
+    for (; i + L::kWidth <= end; i += L::kWidth) ConstraintKernel<L>(pt, run, i);
     return i;
 }
 
@@ -231,11 +258,12 @@ int PairsRun(HotMass* pt, const PairRun& band, const int* near, int k, int liste
     // A group not whole is filled up with its first pair, where that pays over the
     // narrower width: above half of it at 8 lanes, any at 4.
     constexpr int padAbove = N == 8 ? 4 : (N == 4 ? 0 : N);
-    for (; k + N <= listed; k += N) PairKernel<L>(pt, band, near + k, replace);
+    const PairRun run = band;  // as ConstraintsRun's copy
+    for (; k + N <= listed; k += N) PairKernel<L>(pt, run, near + k, replace);
     if (listed - k > padAbove) {
         int at[N];
         for (int l = 0; l < N; ++l) at[l] = near[k + l < listed ? k + l : k];
-        PairKernel<L>(pt, band, at, replace);
+        PairKernel<L>(pt, run, at, replace);
         k = listed;
     }
     return k;
@@ -246,18 +274,19 @@ int FilterRun(const HotMass* pt, const PairRun& band, float keep, int i, int end
               int& listed) {
     constexpr int N = L::kWidth;
     int kept = to, held = listed;  // in registers through the loop
+    const PairRun run = band;      // as ConstraintsRun's copy
     const L reach = L::Set(keep);
     for (; i + N <= end; i += N) {
         if constexpr (N >= 4) {
             for (int q = 0; q < N; q += 4) {
                 const int ahead = i + 4 * kAhead + q;
                 if (ahead < end) {
-                    __builtin_prefetch(&pt[band.a[ahead]]);
-                    __builtin_prefetch(&pt[band.b[ahead]]);
+                    __builtin_prefetch(&pt[run.a[ahead]]);
+                    __builtin_prefetch(&pt[run.b[ahead]]);
                 }
             }
         }
-        FilterKernel<L>(pt, band, reach, i, kept, held);
+        FilterKernel<L>(pt, run, reach, i, kept, held);
     }
     to = kept;
     listed = held;

@@ -53,17 +53,17 @@ inline void Shares(L massA, L massB, typename L::Mask fa, typename L::Mask fb, L
 
 /// One relaxation of a distance constraint between a and b toward its rest length:
 /// a moves by its share wA against the normal, b by wB along it, each only where its
-/// mask says so (n, the error and the shares computed once, before either moves).
+/// mask says so (the error and the shares computed once, before either moves). The
+/// normal's division is folded into the error's: one division where the exact step
+/// (SatisfyPair) makes two.
 template <class L>
 inline void RelaxPair(L& ax, L& ay, L& bx, L& by, L rest, L stiff, L wA, L wB, typename L::Mask onA,
                       typename L::Mask onB) {
     const L dx = ax - bx;
     const L dy = ay - by;
     const L d = Distance(dx, dy);
-    const L nx = dx / d;
-    const L ny = dy / d;
-    const L k = (d - rest) * stiff;  // positive when stretched
-    const L nxk = nx * k, nyk = ny * k;
+    const L k = (d - rest) * stiff / d;  // positive when stretched
+    const L nxk = dx * k, nyk = dy * k;
     ax = Select(onA, ax - nxk * wA, ax);
     ay = Select(onA, ay - nyk * wA, ay);
     bx = Select(onB, bx + nxk * wB, bx);

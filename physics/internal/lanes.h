@@ -91,6 +91,20 @@ struct Lanes1 {
         p[2] = c2.v;
         p[3] = c3.v;
     }
+    /// The first two floats of the record rows[idx[0]] (a mass's point): half the
+    /// reads and writes of Load4 and Store4 where the rest is not needed.
+    template <class T>
+    static void Load2(const T* rows, const int* idx, Lanes1& c0, Lanes1& c1) {
+        const float* p = reinterpret_cast<const float*>(rows + idx[0]);
+        c0.v = p[0];
+        c1.v = p[1];
+    }
+    template <class T>
+    static void Store2(T* rows, const int* idx, Lanes1 c0, Lanes1 c1) {
+        float* p = reinterpret_cast<float*>(rows + idx[0]);
+        p[0] = c0.v;
+        p[1] = c1.v;
+    }
     /// Stores the lanes of mask at `to`, closed up (the others may be written past
     /// them); returns how many.
     static int StoreKept(float* to, Lanes1 x, Mask1 keep) {
@@ -199,6 +213,28 @@ struct Lanes4 {
         _mm_store_ps(reinterpret_cast<float*>(rows + idx[1]) + offset, r1);
         _mm_store_ps(reinterpret_cast<float*>(rows + idx[2]) + offset, r2);
         _mm_store_ps(reinterpret_cast<float*>(rows + idx[3]) + offset, r3);
+    }
+    /// Two records' pairs to a register, [x0 y0 x1 y1]; the x and y of the four split
+    /// out of two of them.
+    template <class T>
+    static void Load2(const T* rows, const int* idx, Lanes4& c0, Lanes4& c1) {
+        const __m128 r01 = Pair(rows, idx[0], idx[1]), r23 = Pair(rows, idx[2], idx[3]);
+        c0.v = _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(2, 0, 2, 0));
+        c1.v = _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    template <class T>
+    static void Store2(T* rows, const int* idx, Lanes4 c0, Lanes4 c1) {
+        const __m128 r01 = _mm_unpacklo_ps(c0.v, c1.v), r23 = _mm_unpackhi_ps(c0.v, c1.v);
+        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[0]), r01);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[1]), r01);
+        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[2]), r23);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[3]), r23);
+    }
+    /// The first two floats of rows[i] and of rows[j], side by side.
+    template <class T>
+    static __m128 Pair(const T* rows, int i, int j) {
+        const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(rows + i));
+        return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(rows + j));
     }
     /// Lane by lane, each written and `to` moved on by the mask's bit: no branch.
     static int StoreKept(float* to, Lanes4 x, Mask4 keep) {
@@ -342,6 +378,33 @@ struct Lanes8 {
             _mm_store_ps(reinterpret_cast<float*>(rows + idx[k + 4]) + offset,
                          _mm256_extractf128_ps(r[k], 1));
         }
+    }
+    /// As Lanes4's, a half at a time: [x0 y0 x1 y1 | x4 y4 x5 y5] and
+    /// [x2 y2 x3 y3 | x6 y6 x7 y7] split into the x and y of the eight.
+    template <class T>
+    static void Load2(const T* rows, const int* idx, Lanes8& c0, Lanes8& c1) {
+        const __m256 r0 =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(Lanes4::Pair(rows, idx[0], idx[1])),
+                                 Lanes4::Pair(rows, idx[4], idx[5]), 1);
+        const __m256 r1 =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(Lanes4::Pair(rows, idx[2], idx[3])),
+                                 Lanes4::Pair(rows, idx[6], idx[7]), 1);
+        c0.v = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0));
+        c1.v = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    template <class T>
+    static void Store2(T* rows, const int* idx, Lanes8 c0, Lanes8 c1) {
+        const __m256 r0 = _mm256_unpacklo_ps(c0.v, c1.v), r1 = _mm256_unpackhi_ps(c0.v, c1.v);
+        const __m128 r01 = _mm256_castps256_ps128(r0), r45 = _mm256_extractf128_ps(r0, 1);
+        const __m128 r23 = _mm256_castps256_ps128(r1), r67 = _mm256_extractf128_ps(r1, 1);
+        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[0]), r01);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[1]), r01);
+        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[2]), r23);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[3]), r23);
+        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[4]), r45);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[5]), r45);
+        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[6]), r67);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[7]), r67);
     }
     /// Through lane permutes: each half closed up over its kept lanes, the low half's
     /// first. Each half writes all four lanes, the ones past its kept ones too.

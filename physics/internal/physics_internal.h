@@ -247,11 +247,12 @@ inline bool CollideMasses(TMass& a, TMass& o) {
     return true;
 }
 
-/// One relaxation of a distance constraint between a and b toward its rest length:
-/// the batched kernels' arithmetic (kernels.h). Only which side moves is this step's
-/// own: a free side moves even by a share of 0 (its partner weightless), which only a
-/// NaN or the sign of a zero tells apart from leaving it, as the stored results were
-/// made; the batched step leaves it.
+/// One relaxation of a distance constraint between a and b toward its rest length,
+/// as the batched kernels' RelaxPair (kernels.h) but in this step's own order of
+/// operations, as the stored results were made: the unit normal first (two
+/// divisions), then the error along it. And a free side moves even by a share of 0
+/// (its partner weightless), which only a NaN or the sign of a zero tells apart from
+/// leaving it; the batched step leaves it.
 template <class M>
 inline void SatisfyPair(M& a, M& b, float restLength, float stiffness) {
     if (a.frozen && b.frozen) return;
@@ -259,13 +260,21 @@ inline void SatisfyPair(M& a, M& b, float restLength, float stiffness) {
     Lanes1 wA, wB, gA, gB;
     Shares(Lanes1{a.mass}, Lanes1{b.mass}, Mask1{a.frozen != 0}, Mask1{b.frozen != 0}, wA, wB, gA,
            gB);
-    Lanes1 ax{a.posX}, ay{a.posY}, bx{b.posX}, by{b.posY};
-    RelaxPair(ax, ay, bx, by, Lanes1{restLength}, Lanes1{stiffness}, wA, wB, Mask1{!a.frozen},
-              Mask1{!b.frozen});
-    a.posX = ax.v;
-    a.posY = ay.v;
-    b.posX = bx.v;
-    b.posY = by.v;
+    const float dx = a.posX - b.posX;
+    const float dy = a.posY - b.posY;
+    const float d = Distance(Lanes1{dx}, Lanes1{dy}).v;
+    const float nx = dx / d;
+    const float ny = dy / d;
+    const float k = (d - restLength) * stiffness;  // positive when stretched
+    const float nxk = nx * k, nyk = ny * k;
+    if (!a.frozen) {
+        a.posX -= nxk * wA.v;
+        a.posY -= nyk * wA.v;
+    }
+    if (!b.frozen) {
+        b.posX += nxk * wB.v;
+        b.posY += nyk * wB.v;
+    }
 }
 
 inline void SatisfyConstraint(TConstraint& c) {
