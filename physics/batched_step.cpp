@@ -185,7 +185,8 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
             // points alone, list those that are not, and only they are read further.
             std::vector<int>& near = s.boxContacts[k].near;
             if (static_cast<int>(near.size()) < end - begin + 8) near.resize(end - begin + 8);
-            const float walls[4] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY};
+            const float walls[5] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY,
+                                    s.radiusMax};
             int listed = 0, i = begin;
             for (const KernelRuns* r : s.runs) {
                 if (r) i = r->box(s.sp.data(), walls, i, end, near.data(), listed);

@@ -1,7 +1,9 @@
 // The batched step's store of the masses (mass_store.h): packed by slot at the start
 // of the step, sorted into the step's order once the pairs are found, written back
 // with their grid registrations at the end.
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "internal/batched.h"
 
@@ -21,8 +23,11 @@ void PackMasses(const TPhysics& w, BatchedState& s) {
     // hold last step's masses and frozen states.
     std::atomic<bool> propsSame{static_cast<int>(s.pt.size()) == n};
     s.pt.resize(static_cast<size_t>(n));
+    std::mutex merge;
+    float radiusMax = 0.0f;
     ForRanges(s.pool, n, 16, [&](int begin, int end) {
         bool same = true;
+        float rmax = 0.0f;
         for (int j = begin; j < end; ++j) {
             if (j + kAheadObject < end) PrefetchObject(masses.items[j + kAheadObject].get());
             TMass* m = masses.items[j].get();
@@ -38,6 +43,7 @@ void PackMasses(const TPhysics& w, BatchedState& s) {
             }
             const HotMass h = PackMass(*m);
             same = same && q.mass == h.mass && q.frozen == h.frozen;
+            rmax = std::max(rmax, h.radius);  // no number stays out: the box ignores it too
             q = h;
             s.group[j] = m->colGroup;
             if (known) continue;
@@ -49,8 +55,11 @@ void PackMasses(const TPhysics& w, BatchedState& s) {
             }
         }
         if (!same) propsSame.store(false, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> lock(merge);  // the same whatever the order
+        radiusMax = std::max(radiusMax, rmax);
     });
     s.propsSame = propsSame.load();
+    s.radiusMax = radiusMax;
 }
 
 /// The step's order: the masses that meet others cell after cell (s.cellOf, whose

@@ -129,6 +129,7 @@ struct BatchedState {
     std::vector<uint64_t> key;      // this step's constraints, as read
     std::vector<uint64_t> seenKey;  // by table slot: the key it had last step
     bool propsSame = false;         // the masses' masses and frozen states as last step
+    float radiusMax = 0.0f;         // the largest radius of a mass this step (0 for none)
     std::vector<float> rest, stiff;
     Pairs pairs;
     // The step's order of the masses (those that meet others cell after cell, then

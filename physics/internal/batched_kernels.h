@@ -55,9 +55,9 @@ struct KernelRuns {
     /// falls on pairs already read.
     int (*filter)(const HotMass* pt, const PairRun& band, float keep, int i, int end, int& to,
                   int& listed);
-    /// The box's first look at points [i, end): those beyond where a wall of `box`
-    /// (min x, max x, min y, max y) holds them listed at cand[listed..] (room for a
-    /// group past the last).
+    /// The box's first look at points [i, end): those that may be beyond where a wall
+    /// of `box` (min x, max x, min y, max y, and the largest radius) holds them
+    /// listed at cand[listed..] (room for a group past the last).
     int (*box)(const HotMass* pt, const float* box, int i, int end, int* cand, int& listed);
 };
 
@@ -230,17 +230,20 @@ SPRYMESH_KERNEL int ScanKernel(const ScanRun& s, L x, L y, L r, L g, int f, int 
     return L::StoreKeptIndices(cand, f, near);
 }
 
-/// Points [i, i + N) beyond where a wall holds them, by OffWall's tests (the box
-/// corrects only those): appended to cand, their number returned.
+/// Points [i, i + N) that may be beyond where a wall holds them: OffWall's tests with
+/// the largest radius for each mass's own (low = min + rmax, high = max - rmax), so
+/// the points alone are read. Those listed are a superset of the ones the box
+/// corrects (a sum rounds no lower for a larger term), and it leaves the others as
+/// they are: appended to cand, their number returned.
 template <class L>
-SPRYMESH_KERNEL int BoxKernel(const HotMass* pt, L minX, L maxX, L minY, L maxY, int i, int* cand) {
+SPRYMESH_KERNEL int BoxKernel(const HotMass* pt, L low, L highX, L lowY, L highY, int i,
+                              int* cand) {
     constexpr int N = L::kWidth;
     alignas(32) int at[N];
     for (int l = 0; l < N; ++l) at[l] = i + l;
-    L x, y, ox, oy, m, r, f, fz;
-    L::Load4(pt, at, 0, x, y, ox, oy);
-    L::Load4(pt, at, 4, m, r, f, fz);
-    const typename L::Mask off = (x < minX + r) | (x > maxX - r) | (y < minY + r) | (y > maxY - r);
+    L x, y;
+    L::Load2(pt, at, x, y);
+    const typename L::Mask off = (x < low) | (x > highX) | (y < lowY) | (y > highY);
     return L::StoreKeptIndices(cand, i, off);
 }
 
@@ -295,11 +298,12 @@ int FilterRun(const HotMass* pt, const PairRun& band, float keep, int i, int end
 
 template <class L>
 int BoxRun(const HotMass* pt, const float* box, int i, int end, int* cand, int& listed) {
-    const L minX = L::Set(box[0]), maxX = L::Set(box[1]), minY = L::Set(box[2]),
-            maxY = L::Set(box[3]);
+    const float r = box[4];
+    const L lowX = L::Set(box[0] + r), highX = L::Set(box[1] - r), lowY = L::Set(box[2] + r),
+            highY = L::Set(box[3] - r);
     int held = listed;
     for (; i + L::kWidth <= end; i += L::kWidth) {
-        held += BoxKernel<L>(pt, minX, maxX, minY, maxY, i, cand + held);
+        held += BoxKernel<L>(pt, lowX, highX, lowY, highY, i, cand + held);
     }
     listed = held;
     return i;
