@@ -343,6 +343,9 @@ std::set<std::pair<int, int>> EventPairs(const std::vector<TMassPtr>& ms) {
 // them: moving masses beyond each wall, beyond two at a corner, just beyond one, just
 // clear of one and clear of all end where the exact step puts them, with the same box
 // events, at every width (ten masses: a group of eight and a tail of two at 8 lanes).
+// The pass looks first with the largest radius for all: the last mass is the largest,
+// beyond the floor by its own radius only (an inset by any other misses it), and the
+// one just clear of a wall is looked at and must be left alone.
 TEST(BatchedSolver, HoldsMassesBeyondEveryWallAsTheExactStep) {
     Start();
     const float at[][2] = {{-3, 100},  {403, 60},  {200, -2},  {150, 204}, {-1, -1},
@@ -354,7 +357,9 @@ TEST(BatchedSolver, HoldsMassesBeyondEveryWallAsTheExactStep) {
         TBody body;
         std::vector<TMassPtr> ms;
         for (const auto& p : at) {
-            ms.push_back(TMass::Create(p[0], p[1], 1, 5, 0.5f, static_cast<int>(ms.size()) + 1));
+            const float radius = p[0] == 300 ? 9 : 5;
+            ms.push_back(
+                TMass::Create(p[0], p[1], 1, radius, 0.5f, static_cast<int>(ms.size()) + 1));
             ms.back()->oldPosX = p[0] - 1.5f;  // moving, so that the box's friction acts
             ms.back()->oldPosY = p[1] + 0.75f;
             TConstraint::Create(ms.back(), ms.back(), 1, 0)->Assign(body);
@@ -370,7 +375,7 @@ TEST(BatchedSolver, HoldsMassesBeyondEveryWallAsTheExactStep) {
     };
     std::set<std::pair<int, int>> exactEvents;
     const std::vector<float> exact = run(TPhysics::SOLVER_EXACT, 8, exactEvents);
-    EXPECT_EQ(exactEvents.size(), 7u);  // the masses beyond a wall once they have moved
+    EXPECT_EQ(exactEvents.size(), 8u);  // the masses beyond a wall once they have moved
     for (int lanes : {1, 4, 8}) {
         SCOPED_TRACE(::testing::Message() << lanes << " lanes");
         std::set<std::pair<int, int>> events;
