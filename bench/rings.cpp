@@ -3,9 +3,10 @@
 // (median step time over the timed steps, wall clock or, with --clock cpu, thread time), then a
 // line of how well the rings are kept apart at the end:
 //   quality SOLVER THREADS overlap-max X overlap-mean X outside-max X rings-inside N
-//           tangled SHARE [drift-mean X drift-max X turn-mean X turn-max X]
+//           tangled SHARE escaped N [drift-mean X drift-max X turn-mean X turn-max X]
 // (tangled: the share of rings with another ring's mass inside their rim; outside-max: the
-// deepest a mass's circle reaches through a wall of the box; with --start low, how far the ring
+// deepest a mass's circle reaches through a wall of the box; escaped: the most masses whose
+// centre lay beyond a wall after any step of the run; with --start low, how far the ring
 // centres moved and how far the rings turned, in degrees, over the timed steps), and, with
 // --hash on, a hash of every mass's final state so that two builds can be checked for the same
 // bits. --solver exact|batched and --threads N choose the step's solver, --iterations N the
@@ -113,7 +114,12 @@ int main(int argc, char** argv) {
     sm::TPhysics::SetIterations(iterations);
     sm::detail::BatchedSetLanes(*sm::currentWorld, lanes);
     sm::TPhysics::SetProfiling(profile);
-    for (int k = 0; k < warm; ++k) scene.Step();
+    // Masses that left the box, checked after every step (outside the timing).
+    int escaped = 0;
+    for (int k = 0; k < warm; ++k) {
+        scene.Step();
+        escaped = std::max(escaped, sm::scenes::CountEscaped(scene));
+    }
     // A pile that should hold: each ring watched through the timed steps (outside the
     // timing).
     std::vector<std::unique_ptr<sm::scenes::RestWatch>> watches;
@@ -136,6 +142,7 @@ int main(int argc, char** argv) {
         scene.Step();
         t = Now(cpu) - start;
         for (const auto& w : watches) w->Update();
+        escaped = std::max(escaped, sm::scenes::CountEscaped(scene));
         const sm::TStepProfile p = sm::TPhysics::GetStepProfile();
         for (int k = 0; k < sm::TStepProfile::PHASES; ++k) phases[k] += p.ms[k];
     }
@@ -146,9 +153,9 @@ int main(int argc, char** argv) {
     const sm::scenes::RingQuality q = sm::scenes::MeasureQuality(scene);
     std::printf(
         "quality %s %d overlap-max %.4f overlap-mean %.4f outside-max %.4f rings-inside %d "
-        "tangled %.3f",
+        "tangled %.3f escaped %d",
         batched ? "batched" : "exact", threads, q.overlapMax, q.overlapMean, q.outsideMax,
-        q.ringsInside, static_cast<double>(q.ringsInside) / rings);
+        q.ringsInside, static_cast<double>(q.ringsInside) / rings, escaped);
     if (low) {
         double driftSum = 0, driftMax = 0, turnSum = 0, turnMax = 0;
         for (size_t r = 0; r < watches.size(); ++r) {

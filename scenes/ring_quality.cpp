@@ -46,6 +46,16 @@ bool InsideRim(const SoftRings& s, int r, double x, double y) {
 
 }  // namespace
 
+int CountEscaped(const SoftRings& s) {
+    float minX, minY, maxX, maxY;
+    TPhysics::GetBounds(minX, minY, maxX, maxY);
+    int escaped = 0;
+    for (const TMassPtr& m : s.masses) {
+        escaped += !(m->posX >= minX && m->posX <= maxX && m->posY >= minY && m->posY <= maxY);
+    }
+    return escaped;
+}
+
 RingQuality MeasureQuality(const SoftRings& s) {
     RingQuality q;
     const int n = s.MassCount();
@@ -78,6 +88,7 @@ RingQuality MeasureQuality(const SoftRings& s) {
                                  minY + r - m.posY, m.posY - (maxY - r)});
     }
     q.overlapMean = q.touching ? sum / q.touching : 0;
+    q.escaped = CountEscaped(s);
 
     // Ring centres on a grid of cells as wide as a ring's reach.
     std::vector<double> cx(static_cast<size_t>(rings)), cy(cx.size()), reach(cx.size());

@@ -13,10 +13,17 @@ struct RingQuality {
     /// The largest distance a mass centre lies outside the box it may occupy (the
     /// world box inset by the mass's radius).
     double outsideMax = 0;
+    /// Masses whose centre lies beyond a wall of the world box (or is no number): those
+    /// that left the box.
+    int escaped = 0;
     /// Rings with a mass inside another ring's rim.
     int ringsInside = 0;
 };
 
 RingQuality MeasureQuality(const SoftRings& scene);
+
+/// The masses whose centre lies beyond a wall of the world box now (RingQuality's
+/// escaped), for a check after every step.
+int CountEscaped(const SoftRings& scene);
 
 }  // namespace sm::scenes
