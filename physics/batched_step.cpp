@@ -14,10 +14,12 @@
 // sides; every other iteration backward), the box and the zones coming before the last
 // sweep, and the next iteration's constraint pass (each pass sweeps the colours there
 // and back, so that it carries no direction around a closed loop: see
-// SolveConstraintGroups). A sweep first closes each colour run up over the pairs still
-// within reach (or touched) and lists those that may touch, then solves those. A
-// pair's contacts are merged through the step as its event merges them, and one event
-// per touching pair is raised at the end, in band and colour order. Every order above
+// SolveConstraintGroups); at the end, the masses the last sweep left with their
+// centre beyond a wall held by the box once more. A sweep first closes each colour run
+// up over the pairs still within reach (or touched) and lists those that may touch,
+// then solves those. A pair's contacts are merged through the step as its event
+// merges them, and one event per touching pair is raised at the end, in band and
+// colour order. Every order above
 // is fixed by the inputs alone, never by the number of threads; all of it is chosen in
 // this file (the scheduling below and StepBatched).
 #include "internal/batched.h"
@@ -218,6 +220,29 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
     }
 }
 
+/// The masses whose centre the step's last sweep left beyond a wall, held by the
+/// box once more, in the step's order on the calling thread: no mass ends a step
+/// outside the box. (At few iterations a pile dropped on the floor presses some
+/// through it; the box before the last sweep is not the last word there.) Masses
+/// pressed into a wall by less than their radius are left as the sweep left them:
+/// held back to the wall, they would be pressed into the masses above.
+void KeepCentresInBox(TPhysics& w, BatchedState& s) {
+    if (static_cast<int>(s.escaped.size()) < s.n + 8) s.escaped.resize(s.n + 8);
+    const float walls[5] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY, 0.0f};
+    int listed = 0, i = 0;
+    for (const KernelRuns* r : s.runs) {
+        if (r) i = r->box(s.sp.data(), walls, i, s.n, s.escaped.data(), listed);
+    }
+    for (int c = 0; c < listed; ++c) {
+        const int e = s.escaped[c];
+        TMass* m = s.sobj[e];
+        if (!m) continue;
+        HotMass& h = s.sp[e];
+        BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
+        KeepInBox<Recorded>(w, box, m);
+    }
+}
+
 /// The events of the pairs that touched, band by band and colour by colour: each
 /// band's counted side by side, then given their places at the end of the events'
 /// log in that order and written there side by side, the mass of the lower slot
@@ -334,6 +359,8 @@ bool StepBatched(TPhysics& w) {
     }
     if (iterations == 0) FindPairs(s);  // the write-back reads the step's order
     Lap(in, TStepProfile::PAIRS);
+    if (iterations > 0) KeepCentresInBox(w, s);
+    Lap(in, TStepProfile::ZONES);
     if (iterations > 0) RaisePairEvents(s);
     Lap(in, TStepProfile::EVENTS);
     WriteBack(w, s);

@@ -143,6 +143,7 @@ struct BatchedState {
         std::vector<int> near;  // the piece's points beyond a wall, found in lanes
     };
     std::vector<BoxContacts> boxContacts;  // by piece of the box pass
+    std::vector<int> escaped;              // the masses whose centre ends beyond a wall
     std::vector<HotMass> sp;
     std::vector<TMass*> sobj;  // the masses in the step's order
     std::vector<float> sx, sy, sr, sg;
