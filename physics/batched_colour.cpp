@@ -44,16 +44,39 @@ void ColourConstraints(BatchedState& s, const std::vector<uint64_t>& key) {
     Constraints& c = s.cons;
     constexpr int K = kColours + 1;
     const int m = static_cast<int>(key.size());
-    const int blocks = (m + kBlock - 1) / kBlock;
     const auto A = [&](int i) { return static_cast<int>(key[i] >> 32); };
     const auto B = [&](int i) { return static_cast<int>(key[i] & 0xffffffffu); };
+    // Blocks of kBlock constraints, each carried on (up to twice that) to where the
+    // next constraint joins none of its masses: between bodies, where a body's
+    // constraints lie together, so that neighbouring blocks share no mass and fall in
+    // one group.
+    std::vector<int> blockFirst;
+    {
+        std::vector<int> inBlock(static_cast<size_t>(s.n), -1);
+        for (int i = 0; i < m;) {
+            const int blk = static_cast<int>(blockFirst.size());
+            blockFirst.push_back(i);
+            const int most = std::min(m, i + 2 * kBlock);
+            for (int k = i; i < most; ++i) {
+                if (i - k >= kBlock && inBlock[A(i)] != blk && inBlock[B(i)] != blk) break;
+                inBlock[A(i)] = inBlock[B(i)] = blk;
+            }
+        }
+        blockFirst.push_back(m);
+    }
+    const int blocks = static_cast<int>(blockFirst.size()) - 1;
+    std::vector<int>& blockOf = s.blockOf;  // by constraint
+    blockOf.resize(static_cast<size_t>(m));
+    for (int blk = 0; blk < blocks; ++blk) {
+        std::fill(blockOf.begin() + blockFirst[blk], blockOf.begin() + blockFirst[blk + 1], blk);
+    }
     s.colourUsed.assign(static_cast<size_t>(s.n), 0);
     std::vector<uint64_t> groupsOf(static_cast<size_t>(s.n), 0);  // groups a mass is in
     std::vector<int> groupOf(static_cast<size_t>(blocks));
     std::vector<int>& colour = s.colourOf;
     colour.resize(static_cast<size_t>(m));
     for (int blk = 0; blk < blocks; ++blk) {
-        const int first = blk * kBlock, last = std::min(m, first + kBlock);
+        const int first = blockFirst[blk], last = blockFirst[blk + 1];
         uint64_t taken = 0;
         for (int i = first; i < last; ++i) {
             taken |= groupsOf[A(i)] | groupsOf[B(i)];
@@ -81,11 +104,11 @@ void ColourConstraints(BatchedState& s, const std::vector<uint64_t>& key) {
         for (int blk = 0; blk < blocks; ++blk) blockOrder[blk] = next[groupOf[blk]]++;
     }
     c.start.assign(static_cast<size_t>(blocks) * K + 1, 0);
-    for (int i = 0; i < m; ++i) ++c.start[blockOrder[i / kBlock] * K + colour[i] + 1];
+    for (int i = 0; i < m; ++i) ++c.start[blockOrder[blockOf[i]] * K + colour[i] + 1];
     for (size_t r = 1; r < c.start.size(); ++r) c.start[r] += c.start[r - 1];
     std::vector<int> next(c.start.begin(), c.start.end() - 1);
     c.order.resize(static_cast<size_t>(m));
-    for (int i = 0; i < m; ++i) c.order[i] = next[blockOrder[i / kBlock] * K + colour[i]]++;
+    for (int i = 0; i < m; ++i) c.order[i] = next[blockOrder[blockOf[i]] * K + colour[i]]++;
 }
 
 /// Where the constraints are laid out as last step and join the same masses, reads

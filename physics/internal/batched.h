@@ -51,13 +51,14 @@ namespace sm::detail {
 /// ending the step touching without their event than the exact order does; found
 /// before the first constraint pass, twice the margin was needed for that.
 constexpr float kReachShare = 1.0f;
-/// Constraints in a block, in table order.
+/// Constraints in a block, in table order, at the least (a block runs on to where its
+/// masses end, at most twice as far).
 constexpr int kBlock = 2048;
 /// Colours the greedy colouring hands out; a pair or constraint that finds all taken
 /// goes to a last run solved one at a time.
 constexpr int kColours = 64;
 
-/// Constraints in blocks of kBlock in table order (a body's constraints are mostly
+/// Constraints in blocks of about kBlock in table order (a body's constraints are mostly
 /// neighbours there, and so are their masses), each block colour after colour: run
 /// (block, c) is [start[block * (kColours + 1) + c], the next start). Blocks are
 /// grouped so that the blocks of a group share no mass: group g is blocks
@@ -155,7 +156,7 @@ struct BatchedState {
     std::vector<GridCell*> cellWas, cellNow;
     std::vector<int> entryWas, entry;
     uint64_t editsSeen = ~0ull;
-    std::vector<int> colourOf, tmp;
+    std::vector<int> colourOf, blockOf, tmp;
 };
 
 /// Objects fetched ahead of their turn in a walk over a table: the walk is bound by
