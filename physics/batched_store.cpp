@@ -43,7 +43,7 @@ void PackMasses(const TPhysics& w, BatchedState& s) {
             }
             const HotMass h = PackMass(*m);
             same = same && q.mass == h.mass && q.frozen == h.frozen;
-            rmax = std::max(rmax, h.radius);  // no number stays out: the box ignores it too
+            rmax = std::max(rmax, h.radius);  // a radius that is no number stays out, as in the box
             q = h;
             s.group[j] = m->colGroup;
             if (known) continue;

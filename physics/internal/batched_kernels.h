@@ -231,19 +231,19 @@ SPRYMESH_KERNEL int ScanKernel(const ScanRun& s, L x, L y, L r, L g, int f, int 
 }
 
 /// Points [i, i + N) that may be beyond where a wall holds them: OffWall's tests with
-/// the largest radius for each mass's own (low = min + rmax, high = max - rmax), so
+/// the largest radius for each mass's own (min + rmax, max - rmax), so
 /// the points alone are read. Those listed are a superset of the ones the box
 /// corrects (a sum rounds no lower for a larger term), and it leaves the others as
 /// they are: appended to cand, their number returned.
 template <class L>
-SPRYMESH_KERNEL int BoxKernel(const HotMass* pt, L low, L highX, L lowY, L highY, int i,
+SPRYMESH_KERNEL int BoxKernel(const HotMass* pt, L lowX, L highX, L lowY, L highY, int i,
                               int* cand) {
     constexpr int N = L::kWidth;
     alignas(32) int at[N];
     for (int l = 0; l < N; ++l) at[l] = i + l;
     L x, y;
     L::Load2(pt, at, x, y);
-    const typename L::Mask off = (x < low) | (x > highX) | (y < lowY) | (y > highY);
+    const typename L::Mask off = (x < lowX) | (x > highX) | (y < lowY) | (y > highY);
     return L::StoreKeptIndices(cand, i, off);
 }
 
