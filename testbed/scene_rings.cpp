@@ -2,7 +2,7 @@
 // few units apart, and settle into a pile that holds its shape; dropped from the top
 // of the box they are the stress case (at 2 iterations the rings pass through one
 // another there, in either step). The number of rings, the start and the iterations
-// are chosen by keys; 1000 rings start on the batched step.
+// are chosen by keys; 1000 rings start on the batched step at 16 iterations.
 #include "scene.h"
 #include "soft_rings.h"
 
@@ -39,7 +39,7 @@ void Step(Scene& scene) {
                (s.top ? "dropped from the top" : "started low") + ", " +
                std::to_string(s.iterations) + " iterations, " +
                (batched ? "batched step" : "exact step") +
-               (s.count >= 1000 ? " (1000 rings start on the batched step)" : "");
+               (s.count >= 1000 ? " (1000 rings start on the batched step at 16 iterations)" : "");
 }
 
 void Draw(Scene&) {}
@@ -57,6 +57,8 @@ bool Keys(Scene& scene, SceneSettings& settings) {
     }
     if (!sm::InputKeyHit(Key('N'))) return false;
     settings.rings = settings.rings >= 1000 ? 10 : settings.rings * 10;
+    // A pile of 1000 holds its shape at 16 iterations (at 2 its lower rows give way).
+    if (settings.rings >= 1000) settings.ringsIterations = 16;
     return true;
 }
 
