@@ -2,6 +2,7 @@
 // that a colour's members share no mass, and the blocks grouped so that a group's
 // blocks share none; the colouring and layout are kept while the constraints join
 // the same masses in the same order.
+#include <algorithm>
 #include <atomic>
 
 #include "internal/batched.h"
@@ -46,19 +47,20 @@ void ColourConstraints(BatchedState& s, const std::vector<uint64_t>& key) {
     const int m = static_cast<int>(key.size());
     const auto A = [&](int i) { return static_cast<int>(key[i] >> 32); };
     const auto B = [&](int i) { return static_cast<int>(key[i] & 0xffffffffu); };
-    // Blocks of kBlock constraints, each carried on (up to twice that) to where the
+    // Blocks of `size` constraints, each carried on (up to twice that) to where the
     // next constraint joins none of its masses: between bodies, where a body's
     // constraints lie together, so that neighbouring blocks share no mass and fall in
     // one group.
     std::vector<int> blockFirst;
+    const int size = std::clamp(m / 16, kBlockMin, kBlock);
     {
         std::vector<int> inBlock(static_cast<size_t>(s.n), -1);
         for (int i = 0; i < m;) {
             const int blk = static_cast<int>(blockFirst.size());
             blockFirst.push_back(i);
-            const int most = std::min(m, i + 2 * kBlock);
+            const int most = std::min(m, i + 2 * size);
             for (int k = i; i < most; ++i) {
-                if (i - k >= kBlock && inBlock[A(i)] != blk && inBlock[B(i)] != blk) break;
+                if (i - k >= size && inBlock[A(i)] != blk && inBlock[B(i)] != blk) break;
                 inBlock[A(i)] = inBlock[B(i)] = blk;
             }
         }

@@ -52,8 +52,10 @@ namespace sm::detail {
 /// before the first constraint pass, twice the margin was needed for that.
 constexpr float kReachShare = 1.0f;
 /// Constraints in a block, in table order, at the least (a block runs on to where its
-/// masses end, at most twice as far).
+/// masses end, at most twice as far): a sixteenth of them, kBlockMin to kBlock, so
+/// that a world of a few thousand still has blocks to share out between threads.
 constexpr int kBlock = 2048;
+constexpr int kBlockMin = 512;
 /// Colours the greedy colouring hands out; a pair or constraint that finds all taken
 /// goes to a last run solved one at a time.
 constexpr int kColours = 64;
