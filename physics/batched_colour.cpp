@@ -47,22 +47,36 @@ void ColourConstraints(BatchedState& s, const std::vector<uint64_t>& key) {
     const int m = static_cast<int>(key.size());
     const auto A = [&](int i) { return static_cast<int>(key[i] >> 32); };
     const auto B = [&](int i) { return static_cast<int>(key[i] & 0xffffffffu); };
-    // Blocks of `size` constraints, each carried on (up to twice that) to where the
-    // next constraint joins none of its masses: between bodies, where a body's
-    // constraints lie together, so that neighbouring blocks share no mass and fall in
-    // one group.
+    // Blocks of `size` constraints, each carried on (up to twice that) to the first
+    // place between bodies: where no set of masses joined by constraints has some of
+    // its constraints before the place and some after. Where a body's constraints lie
+    // together, neighbouring blocks then share no mass and fall in one group.
     std::vector<int> blockFirst;
     const int size = std::clamp(m / 16, kBlockMin, kBlock);
     {
-        std::vector<int> inBlock(static_cast<size_t>(s.n), -1);
-        for (int i = 0; i < m;) {
-            const int blk = static_cast<int>(blockFirst.size());
-            blockFirst.push_back(i);
-            const int most = std::min(m, i + 2 * size);
-            for (int k = i; i < most; ++i) {
-                if (i - k >= size && inBlock[A(i)] != blk && inBlock[B(i)] != blk) break;
-                inBlock[A(i)] = inBlock[B(i)] = blk;
+        // The bodies, as sets of masses joined by constraints (union by index, paths
+        // halved), and the last constraint of each.
+        std::vector<int> up(static_cast<size_t>(s.n));
+        for (int j = 0; j < s.n; ++j) up[j] = j;
+        const auto root = [&](int j) {
+            while (up[j] != j) j = up[j] = up[up[j]];
+            return j;
+        };
+        for (int i = 0; i < m; ++i) {
+            const int a = root(A(i)), b = root(B(i));
+            if (a != b) up[std::max(a, b)] = std::min(a, b);
+        }
+        std::vector<int> last(static_cast<size_t>(s.n), -1);
+        for (int i = 0; i < m; ++i) last[root(A(i))] = i;
+        // reach: the last constraint of any body met so far; a place i is between
+        // bodies when reach < i.
+        int reach = -1;
+        for (int i = 0; i < m; ++i) {
+            if (i == 0 || i - blockFirst.back() >= 2 * size ||
+                (i - blockFirst.back() >= size && reach < i)) {
+                blockFirst.push_back(i);
             }
+            reach = std::max(reach, last[root(A(i))]);
         }
         blockFirst.push_back(m);
     }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/batched.h"
 #include "internal/physics_internal.h"
 #include "internal/step_batched.h"
 #include "internal/worker_pool.h"
@@ -427,6 +428,21 @@ TEST(BatchedSolver, KeepsRingsApartAsWellAsTheExactOrder) {
     EXPECT_LE(batched.overlapMean, 1.25 * exact.overlapMean);
     EXPECT_LE(batched.outsideMax, 1.25 * exact.outsideMax);
     EXPECT_LE(batched.ringsInside, 1.25 * exact.ringsInside);
+}
+
+// Constraint blocks end between bodies, so that rings (each rim's even links, then its
+// odd ones, then its spokes: a place after an even link joins no mass seen yet but is
+// inside the ring) fall in blocks that share no mass, all in the first group.
+TEST(BatchedSolver, CutsConstraintBlocksBetweenBodies) {
+    Start();
+    scenes::SoftRings s(100, true, scenes::SoftRings::Start::Top);
+    TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
+    s.Step();
+    const detail::Constraints& c = currentWorld->internals->batched->cons;
+    const int blocks = static_cast<int>(c.start.size() - 1) / (detail::kColours + 1);
+    EXPECT_GT(blocks, 1);
+    EXPECT_EQ(c.groupStart[1], blocks);  // every block in group 0
+    TPhysics::Free();
 }
 
 // At 2 iterations a dropped pile presses masses through the floor; in the batched step
