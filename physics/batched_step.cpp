@@ -19,9 +19,8 @@
 // up over the pairs still within reach (or touched) and lists those that may touch,
 // then solves those. A pair's contacts are merged through the step as its event
 // merges them, and one event per touching pair is raised at the end, in band and
-// colour order. Every order above
-// is fixed by the inputs alone, never by the number of threads; all of it is chosen in
-// this file (the scheduling below and StepBatched).
+// colour order. Every order above is fixed by the inputs alone, never by the number
+// of threads; all of it is chosen in this file (the scheduling below and StepBatched).
 #include "internal/batched.h"
 #include "internal/step_batched.h"
 #include "internal/step_phases.h"
@@ -113,12 +112,11 @@ void SolveConstraintGroups(BatchedState& s, HotMass* pt) {
 }
 
 /// One sweep over a band, colour run after colour run (from the last one backward). A
-/// first pass over a run
-/// closes it up over the pairs to keep (touched this step, or within the keep reach
-/// of touching) and lists those whose masses may touch now; only those are solved,
-/// as many at a time as the lanes take, but in the last run, whose pairs may share a
-/// mass and go one at a time. The pairs of a run share no mass, so none moves a mass
-/// another one's test has read.
+/// first pass over a run closes it up over the pairs to keep (touched this step, or
+/// within the keep reach of touching) and lists those whose masses may touch now;
+/// only those are solved, as many at a time as the lanes take, but in the last run,
+/// whose pairs may share a mass and go one at a time. The pairs of a run share no
+/// mass, so none moves a mass another one's test has read.
 void SweepBand(const BatchedState& s, HotMass* pt, Band& band, bool backward) {
     const Pairs& p = s.pairs;
     const PairRun run = band.Run();
@@ -172,6 +170,28 @@ struct Gathered {
 };
 thread_local std::vector<StepContactRecord>* Gathered::into = nullptr;
 
+/// The entries [begin, end) that may lie beyond where the walls hold them (walls: min
+/// x, max x, min y, max y, and the radius to inset them by), found in lanes on the
+/// points alone and listed in `near`; each then held by the box as the exact step
+/// holds a mass, its contacts raised through Events.
+template <class Events>
+void HoldInBox(TPhysics& w, BatchedState& s, const float (&walls)[5], int begin, int end,
+               std::vector<int>& near) {
+    if (static_cast<int>(near.size()) < end - begin + 8) near.resize(end - begin + 8);
+    int listed = 0, i = begin;
+    for (const KernelRuns* r : s.runs) {
+        if (r) i = r->box(s.sp.data(), walls, i, end, near.data(), listed);
+    }
+    for (int c = 0; c < listed; ++c) {
+        const int e = near[c];
+        TMass* m = s.sobj[e];
+        if (!m) continue;
+        HotMass& h = s.sp[e];
+        BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
+        KeepInBox<Events>(w, box, m);
+    }
+}
+
 /// The box and the zones. With zones, mass by mass in slot order on the calling
 /// thread; without, the box alone, side by side in the step's order, its contacts
 /// raised afterwards in that order.
@@ -183,24 +203,11 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
             std::vector<StepContactRecord>& into = s.boxContacts[k].list;
             into.clear();
             Gathered::into = &into;
-            // Most masses are clear of every wall: OffWall's tests, in lanes on the
-            // points alone, list those that are not, and only they are read further.
-            std::vector<int>& near = s.boxContacts[k].near;
-            if (static_cast<int>(near.size()) < end - begin + 8) near.resize(end - begin + 8);
+            // Most masses are clear of every wall: only those that may not be are
+            // read further.
             const float walls[5] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY,
                                     s.radiusMax};
-            int listed = 0, i = begin;
-            for (const KernelRuns* r : s.runs) {
-                if (r) i = r->box(s.sp.data(), walls, i, end, near.data(), listed);
-            }
-            for (int c = 0; c < listed; ++c) {
-                const int e = near[c];
-                TMass* m = s.sobj[e];
-                if (!m) continue;
-                HotMass& h = s.sp[e];
-                BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
-                KeepInBox<Gathered>(w, box, m);
-            }
+            HoldInBox<Gathered>(w, s, walls, begin, end, s.boxContacts[k].near);
         });
         for (int k = 0; k < pieces; ++k) {
             StepContacts(s.boxContacts[k].list.data(), s.boxContacts[k].list.size());
@@ -227,20 +234,8 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
 /// pressed into a wall by less than their radius are left as the sweep left them:
 /// held back to the wall, they would be pressed into the masses above.
 void KeepCentresInBox(TPhysics& w, BatchedState& s) {
-    if (static_cast<int>(s.escaped.size()) < s.n + 8) s.escaped.resize(s.n + 8);
     const float walls[5] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY, 0.0f};
-    int listed = 0, i = 0;
-    for (const KernelRuns* r : s.runs) {
-        if (r) i = r->box(s.sp.data(), walls, i, s.n, s.escaped.data(), listed);
-    }
-    for (int c = 0; c < listed; ++c) {
-        const int e = s.escaped[c];
-        TMass* m = s.sobj[e];
-        if (!m) continue;
-        HotMass& h = s.sp[e];
-        BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
-        KeepInBox<Recorded>(w, box, m);
-    }
+    HoldInBox<Recorded>(w, s, walls, 0, s.n, s.escaped);
 }
 
 /// The events of the pairs that touched, band by band and colour by colour: each

@@ -69,21 +69,6 @@ const KernelRuns& KernelRuns1();
 
 namespace {
 
-/// Shares's split of a contact (kernels.h) with one division: both shares of a free
-/// pair from one reciprocal of its total mass.
-template <class L>
-SPRYMESH_KERNEL void PairShares(L massA, L massB, typename L::Mask fa, typename L::Mask fb, L& wA,
-                                L& wB, L& gA, L& gB) {
-    const L zero = L::Set(0.0f), one = L::Set(1.0f), half = L::Set(0.5f);
-    const L msum = massA + massB;
-    const typename L::Mask noSplit = (msum == zero) | fa | fb;
-    const L inv = one / Select(noSplit, one, msum);
-    wA = Select(fb, Select(fa, zero, one), Select(noSplit, zero, massB * inv));
-    wB = Select(fa, Select(fb, zero, one), Select(noSplit, zero, massA * inv));
-    gA = Select(fa, zero, Select(fb, one, half));
-    gB = Select(fb, zero, Select(fa, one, half));
-}
-
 template <class L>
 SPRYMESH_KERNEL void ConstraintKernel(HotMass* pt, const ConstraintRun& c, int i) {
     L ax, ay, bx, by;
@@ -134,7 +119,7 @@ SPRYMESH_KERNEL void PairKernel(HotMass* pt, const PairRun& band, const int* at,
     const L ny = dy * inv;
     const L fr = ov * ((af + bf) * half);
     L wA, wB, gA, gB;
-    PairShares(am, bm, afz != zero, bfz != zero, wA, wB, gA, gB);
+    Shares<true>(am, bm, afz != zero, bfz != zero, wA, wB, gA, gB);
     const M onA = wA != zero, onB = wB != zero;
     const L nxo = nx * ov, nyo = ny * ov;
     const L nax = Select(onA, ax + nxo * wA, ax);

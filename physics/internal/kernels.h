@@ -38,15 +38,26 @@ inline void Tangent(L vx, L vy, L nx, L ny, L& tx, L& ty) {
 /// is frozen (fa, fb): wA, wB the shares of a position correction, by the other
 /// side's mass, all of it to a free side facing a frozen one, none to a frozen side
 /// or to either of a weightless pair (no defined split); gA, gB the shares of the
-/// tangential motion (a half each, all to a free side facing a frozen one).
-template <class L>
+/// tangential motion (a half each, all to a free side facing a frozen one). With
+/// kOneDivision (the batched contacts) a free pair's two shares come from one
+/// reciprocal of its total mass instead of two divisions.
+template <bool kOneDivision = false, class L>
 inline void Shares(L massA, L massB, typename L::Mask fa, typename L::Mask fb, L& wA, L& wB, L& gA,
                    L& gB) {
     const L zero = L::Set(0.0f), one = L::Set(1.0f), half = L::Set(0.5f);
     const L msum = massA + massB;
     const typename L::Mask noSplit = (msum == zero) | fa | fb;
-    wA = Select(fb, Select(fa, zero, one), Select(noSplit, zero, massB / msum));
-    wB = Select(fa, Select(fb, zero, one), Select(noSplit, zero, massA / msum));
+    L splitA, splitB;
+    if constexpr (kOneDivision) {
+        const L inv = one / Select(noSplit, one, msum);
+        splitA = massB * inv;
+        splitB = massA * inv;
+    } else {
+        splitA = massB / msum;
+        splitB = massA / msum;
+    }
+    wA = Select(fb, Select(fa, zero, one), Select(noSplit, zero, splitA));
+    wB = Select(fa, Select(fb, zero, one), Select(noSplit, zero, splitB));
     gA = Select(fa, zero, Select(fb, one, half));
     gB = Select(fb, zero, Select(fa, one, half));
 }

@@ -224,17 +224,20 @@ struct Lanes4 {
     }
     template <class T>
     static void Store2(T* rows, const int* idx, Lanes4 c0, Lanes4 c1) {
-        const __m128 r01 = _mm_unpacklo_ps(c0.v, c1.v), r23 = _mm_unpackhi_ps(c0.v, c1.v);
-        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[0]), r01);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[1]), r01);
-        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[2]), r23);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[3]), r23);
+        StorePair(rows, idx[0], idx[1], _mm_unpacklo_ps(c0.v, c1.v));
+        StorePair(rows, idx[2], idx[3], _mm_unpackhi_ps(c0.v, c1.v));
     }
     /// The first two floats of rows[i] and of rows[j], side by side.
     template <class T>
     static __m128 Pair(const T* rows, int i, int j) {
         const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(rows + i));
         return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(rows + j));
+    }
+    /// Pair's store: [x0 y0 x1 y1] to the first two floats of rows[i] and of rows[j].
+    template <class T>
+    static void StorePair(T* rows, int i, int j, __m128 r) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(rows + i), r);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + j), r);
     }
     /// Lane by lane, each written and `to` moved on by the mask's bit: no branch.
     static int StoreKept(float* to, Lanes4 x, Mask4 keep) {
@@ -395,16 +398,10 @@ struct Lanes8 {
     template <class T>
     static void Store2(T* rows, const int* idx, Lanes8 c0, Lanes8 c1) {
         const __m256 r0 = _mm256_unpacklo_ps(c0.v, c1.v), r1 = _mm256_unpackhi_ps(c0.v, c1.v);
-        const __m128 r01 = _mm256_castps256_ps128(r0), r45 = _mm256_extractf128_ps(r0, 1);
-        const __m128 r23 = _mm256_castps256_ps128(r1), r67 = _mm256_extractf128_ps(r1, 1);
-        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[0]), r01);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[1]), r01);
-        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[2]), r23);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[3]), r23);
-        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[4]), r45);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[5]), r45);
-        _mm_storel_pi(reinterpret_cast<__m64*>(rows + idx[6]), r67);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(rows + idx[7]), r67);
+        Lanes4::StorePair(rows, idx[0], idx[1], _mm256_castps256_ps128(r0));
+        Lanes4::StorePair(rows, idx[2], idx[3], _mm256_castps256_ps128(r1));
+        Lanes4::StorePair(rows, idx[4], idx[5], _mm256_extractf128_ps(r0, 1));
+        Lanes4::StorePair(rows, idx[6], idx[7], _mm256_extractf128_ps(r1, 1));
     }
     /// Through lane permutes: each half closed up over its kept lanes, the low half's
     /// first. Each half writes all four lanes, the ones past its kept ones too.
