@@ -21,6 +21,7 @@ float Distance(const TMass& a, const TMass& b) {
 
 TConstraintPtr TConstraint::Create(const TMassPtr& m1, const TMassPtr& m2, float restLength,
                                    float stiffness) {
+    if (!m1 || !m2) return nullptr;  // a constraint joins two masses; none without them
     auto c = std::make_shared<TConstraint>();
     c->name = "Con";
     c->m[0] = m1;

@@ -31,7 +31,8 @@ public:
 
     ~TConstraint() override;
 
-    /// A new inactive constraint; restLength <= 0 takes the present distance.
+    /// A new inactive constraint; restLength <= 0 takes the present distance. Null
+    /// when either mass is null.
     static TConstraintPtr Create(const TMassPtr& m1, const TMassPtr& m2, float restLength,
                                  float stiffness);
     static int CountActive();

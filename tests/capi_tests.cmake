@@ -30,3 +30,20 @@ add_test(NAME capi_example_same_bits
 diff c.out cpp.out"
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(capi_c_program capi_exports capi_example_same_bits PROPERTIES LABELS unit)
+
+# The guards of every C function (generated from the table: NULL objects, handles of
+# the wrong kind), two threads, and the reasons of failed loads; GoogleTest over
+# libsprymesh_c alone.
+add_executable(capi_handles_test capi_handles_test.cpp)
+find_package(Threads REQUIRED)
+target_link_libraries(capi_handles_test PRIVATE sprymesh_c GTest::gtest GTest::gtest_main
+                      Threads::Threads)
+gtest_discover_tests(capi_handles_test TEST_PREFIX capi. PROPERTIES LABELS unit
+                     DISCOVERY_TIMEOUT 60)
+
+# The C header and the C functions are what tools/gen_interface.py writes from the
+# table: run it when this fails.
+find_program(SPRYMESH_PYTHON3 NAMES python3 REQUIRED)
+add_test(NAME capi_interface_current
+         COMMAND ${SPRYMESH_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/gen_interface.py --check)
+set_tests_properties(capi_interface_current PROPERTIES LABELS unit)

@@ -176,6 +176,10 @@ TEST_F(Procedural, FunctionsHaveAddressesAndAreSafeWithoutAnObject) {
     EXPECT_EQ(setFriction(m, 0.25f), 0);
     EXPECT_EQ(getFriction(m), 0.25f);
     EXPECT_EQ(setFriction(nullptr, 0.5f), 0);
+    // A constraint joins two masses: none is made without them.
+    EXPECT_EQ(ConstraintCreate(nullptr, nullptr, -1, 1), nullptr);
+    EXPECT_EQ(ConstraintCreate(m, nullptr, 10, 1), nullptr);
+    EXPECT_EQ(TConstraint::Create(nullptr, m, 10, 1), nullptr);
     EXPECT_EQ(MassGetName(nullptr), "");
     EXPECT_EQ(AdvBodyMassGet(nullptr, 0), nullptr);
     float x = 3;
