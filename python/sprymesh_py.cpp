@@ -7,7 +7,10 @@
 #include <pybind11/stl.h>
 #include <sprymesh.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +69,92 @@ Array2 VerticesArray(const std::vector<float>& xy) {
     throw py::error_already_set();
 }
 
+/// sprymesh.FileFormatError: a file that was read but is no file of its kind, or is
+/// damaged. Both an OSError and a ValueError.
+PyObject* fileFormatError = nullptr;
+
+/// The exception for a load that returned nothing, with the loader's reason:
+/// FileNotFoundError where there is no file, FileFormatError where its content was
+/// refused, OSError where it could not be opened.
+[[noreturn]] void RaiseLoadError(const std::string& reason, const std::string& path) {
+    std::error_code ec;
+    const std::string why = reason.empty() ? std::string("cannot be loaded") : reason;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        PyObject* e = PyObject_CallFunction(PyExc_FileNotFoundError, "iss", ENOENT, "no such file",
+                                            path.c_str());
+        PyErr_SetObject(PyExc_FileNotFoundError, e);
+        Py_XDECREF(e);
+        throw py::error_already_set();
+    }
+    const bool opening = why == "cannot be opened" || why == "not a regular file";
+    PyErr_SetString(opening ? PyExc_OSError : fileFormatError, (why + ": '" + path + "'").c_str());
+    throw py::error_already_set();
+}
+
+/// Loads with load(), raising the loader's reason when it gives nothing (a zone's
+/// reader throws on a file cut short: the reason is the same).
+template <class Load, class Reason>
+auto Loaded(Load load, Reason reason, const std::string& path) {
+    decltype(load()) p;
+    try {
+        p = load();
+    } catch (const StreamError&) {
+    }
+    if (!p) RaiseLoadError(reason(), path);
+    return p;
+}
+
+/// The world objects are made in: RuntimeError when there is none.
+void NeedWorld(const char* what) {
+    if (!currentWorld)
+        throw std::runtime_error(std::string("no world to make ") + what +
+                                 " in: make a sprymesh.World first (the last one was freed)");
+}
+
+/// What a number given for an argument must be.
+enum class Need { Finite, NotNegative, Positive };
+
+/// value, or ValueError naming the argument when it is not what need asks.
+float Checked(float value, const char* arg, Need need = Need::Finite) {
+    const bool ok = std::isfinite(value) && (need == Need::Finite    ? true
+                                             : need == Need::Positive ? value > 0
+                                                                      : value >= 0);
+    if (!ok)
+        throw py::value_error(std::string(arg) + " must be " +
+                              (need == Need::Positive      ? "a positive number"
+                               : need == Need::NotNegative ? "a number >= 0"
+                                                           : "a finite number") +
+                              ", got " + py::repr(py::float_(value)).cast<std::string>());
+    return value;
+}
+
+/// A value of one of the module's IntEnums (a plain int for a value it does not name).
+py::object Enum(const char* type, int value) {
+    py::object e = py::module_::import("sprymesh").attr(type);
+    try {
+        return e(value);
+    } catch (const py::error_already_set&) {
+        return py::int_(value);
+    }
+}
+
+/// An enum.IntEnum of the module, named members as given.
+void AddEnum(py::module_& mod, const char* name, const char* doc,
+             const std::vector<std::pair<std::string, int>>& members) {
+    py::list items;
+    for (const auto& [key, value] : members) items.append(py::make_tuple(key, value));
+    py::object e = py::module_::import("enum").attr("IntEnum")(name, items,
+                                                               py::arg("module") = "sprymesh");
+    e.attr("__doc__") = doc;
+    mod.attr(name) = e;
+}
+
+/// A hook's exception waits in Python's error indicator until the step returns:
+/// raised then, and no later hook of the step runs Python meanwhile.
+void RaisePendingHookError() {
+    if (PyErr_Occurred()) throw py::error_already_set();
+}
+
 /// The event's other party: a mass, a zone, or None (the world box).
 py::object Other(const TColEvent& e) {
     if (auto m = std::dynamic_pointer_cast<TMass>(e.obj2)) return py::cast(m);
@@ -76,7 +165,13 @@ py::object Other(const TColEvent& e) {
 }  // namespace
 
 PYBIND11_MODULE(sprymesh, mod) {
-    mod.doc() = "SpryMesh, a position-based (Verlet) 2D physics library";
+    mod.doc() =
+        "SpryMesh, a position-based (Verlet) 2D physics library.\n\n"
+        "Single-threaded by design: one world per process (the batched step's own worker "
+        "threads aside), used from one thread at a time. Making a World replaces the one "
+        "before; objects live while Python or the world holds them. Values the library "
+        "cannot simulate raise ValueError, a world that is gone RuntimeError, a file that "
+        "cannot be read FileNotFoundError, OSError or FileFormatError with the reason.";
     mod.attr("__version__") = SM_VERSION;
     HostStart(HOST_BACKEND_HEADLESS);
     LibraryStart();
@@ -90,22 +185,52 @@ PYBIND11_MODULE(sprymesh, mod) {
         }
     });
 
-    mod.attr("SOLVER_EXACT") = static_cast<int>(TPhysics::SOLVER_EXACT);
-    mod.attr("SOLVER_BATCHED") = static_cast<int>(TPhysics::SOLVER_BATCHED);
-    mod.attr("LINE") = static_cast<int>(TZone::LINE);
-    mod.attr("LOOP") = static_cast<int>(TZone::LOOP);
-    mod.attr("FILL") = static_cast<int>(TZone::FILL);
-    mod.attr("HOLE") = static_cast<int>(TZone::HOLE);
-    mod.attr("MASS_MASS") = static_cast<int>(TColEvent::MASS_MASS);
-    mod.attr("MASS_ZONE") = static_cast<int>(TColEvent::MASS_ZONE);
-    mod.attr("MASS_BOUNDS") = static_cast<int>(TColEvent::MASS_BOUNDS);
-    mod.attr("MASS_CUSTOM") = static_cast<int>(TColEvent::MASS_CUSTOM);
-    mod.attr("CON_BREAK") = static_cast<int>(TColEvent::CON_BREAK);
+    fileFormatError = PyErr_NewExceptionWithDoc(
+        "sprymesh.FileFormatError",
+        "A file that is no file of its kind, or is damaged; an OSError and a ValueError.",
+        py::make_tuple(py::handle(PyExc_OSError), py::handle(PyExc_ValueError)).release().ptr(),
+        nullptr);
+    mod.attr("FileFormatError") = py::handle(fileFormatError);
+
+    // The library's constants as IntEnums, and by their old names beside them.
+    AddEnum(mod, "Solver", "The step's solvers (World.solver).",
+            {{"EXACT", TPhysics::SOLVER_EXACT}, {"BATCHED", TPhysics::SOLVER_BATCHED}});
+    AddEnum(mod, "ZoneStyle", "How a zone's vertices make its shape (Zone.style).",
+            {{"LINE", TZone::LINE}, {"LOOP", TZone::LOOP}, {"FILL", TZone::FILL},
+             {"HOLE", TZone::HOLE}});
+    AddEnum(mod, "EventKind", "What an event reports (Event.kind).",
+            {{"MASS_MASS", TColEvent::MASS_MASS},
+             {"MASS_ZONE", TColEvent::MASS_ZONE},
+             {"MASS_BOUNDS", TColEvent::MASS_BOUNDS},
+             {"MASS_CUSTOM", TColEvent::MASS_CUSTOM},
+             {"CON_BREAK", TColEvent::CON_BREAK}});
+    {
+        std::vector<std::pair<std::string, int>> phases;
+        for (int k = 0; k < TStepProfile::PHASES; ++k) {
+            std::string key = TStepProfile::Name(k);
+            std::replace(key.begin(), key.end(), '-', '_');
+            std::transform(key.begin(), key.end(), key.begin(), ::toupper);
+            phases.emplace_back(key, k);
+        }
+        AddEnum(mod, "Phase", "The parts a step is timed in (World.phase_time).", phases);
+    }
+    for (const char* name : {"EXACT", "BATCHED"})
+        mod.attr((std::string("SOLVER_") + name).c_str()) = mod.attr("Solver").attr(name);
+    for (const char* name : {"LINE", "LOOP", "FILL", "HOLE"})
+        mod.attr(name) = mod.attr("ZoneStyle").attr(name);
+    for (const char* name : {"MASS_MASS", "MASS_ZONE", "MASS_BOUNDS", "MASS_CUSTOM", "CON_BREAK"})
+        mod.attr(name) = mod.attr("EventKind").attr(name);
 
     // --- Masses -----------------------------------------------------------------
     py::class_<TMass, TMassPtr>(mod, "Mass",
                                 "A point mass; it moves once a constraint in a body uses it.")
         .def(py::init([](float x, float y, float mass, float radius, float friction, int group) {
+                 Checked(x, "x");
+                 Checked(y, "y");
+                 Checked(mass, "mass", Need::Positive);
+                 Checked(radius, "radius", Need::NotNegative);
+                 Checked(friction, "friction");
+                 NeedWorld("a Mass");
                  return TMass::Create(x, y, mass, radius, friction, group);
              }),
              py::arg("x"), py::arg("y"), py::arg("mass") = 1.0f, py::arg("radius") = 5.0f,
@@ -121,8 +246,10 @@ PYBIND11_MODULE(sprymesh, mod) {
             "velocity", [](TMass& m) { return std::make_pair(m.GetVX(), m.GetVY()); },
             [](TMass& m, std::pair<float, float> v) { m.SetVelocity(v.first, v.second); },
             "(vx, vy), a displacement per step")
-        .def_property("mass", &TMass::GetMass, &TMass::SetMass)
-        .def_property("radius", &TMass::GetRadius, &TMass::SetRadius)
+        .def_property("mass", &TMass::GetMass,
+                      [](TMass& m, float v) { m.SetMass(Checked(v, "mass", Need::Positive)); })
+        .def_property("radius", &TMass::GetRadius,
+                      [](TMass& m, float v) { m.SetRadius(Checked(v, "radius", Need::NotNegative)); })
         .def_property("friction", &TMass::GetFriction, &TMass::SetFriction)
         .def_property("group", &TMass::GetColGroup, &TMass::SetColGroup)
         .def_property("name", &TMass::GetName, &TMass::SetName)
@@ -142,14 +269,19 @@ PYBIND11_MODULE(sprymesh, mod) {
     py::class_<TConstraint, TConstraintPtr>(mod, "Constraint",
                                             "A distance constraint between two masses.")
         .def(py::init([](const TMassPtr& a, const TMassPtr& b, float restLength, float stiffness) {
-                 if (!a || !b) throw py::value_error("a constraint needs two masses");
+                 if (!a || !b) throw py::value_error("a constraint needs two masses, a and b");
+                 if (a == b) throw py::value_error("a and b must be two different masses");
+                 Checked(restLength, "rest_length");
+                 Checked(stiffness, "stiffness");
+                 NeedWorld("a Constraint");
                  return TConstraint::Create(a, b, restLength, stiffness);
              }),
              py::arg("a"), py::arg("b"), py::arg("rest_length") = 0.0f, py::arg("stiffness") = 1.0f,
              "rest_length <= 0 takes the present distance")
         .def_property_readonly("a", &TConstraint::GetMass1)
         .def_property_readonly("b", &TConstraint::GetMass2)
-        .def_property("rest_length", &TConstraint::GetRestLength, &TConstraint::SetRestLength)
+        .def_property("rest_length", &TConstraint::GetRestLength,
+                      [](TConstraint& c, float v) { c.SetRestLength(Checked(v, "rest_length")); })
         .def_property("stiffness", &TConstraint::GetStiffness, &TConstraint::SetStiffness)
         .def_property("name", &TConstraint::GetName, &TConstraint::SetName)
         .def_property_readonly("length", &TConstraint::GetLength)
@@ -164,10 +296,23 @@ PYBIND11_MODULE(sprymesh, mod) {
                                 "Puts constraints, and with them their masses, into the world.")
         .def(py::init([] { return std::make_shared<TBody>(); }))
         .def(
-            "assign", [](TBody& b, TConstraint& c) { c.Assign(b); }, py::arg("constraint"))
+            "assign",
+            [](TBody& b, TConstraint& c) {
+                NeedWorld("a constraint active");
+                c.Assign(b);
+            },
+            py::arg("constraint"))
         .def(
-            "free", [](TBody& b, TConstraint& c) { c.Free(b); }, py::arg("constraint"),
-            "takes one constraint of this body out of the world")
+            "free",
+            [](TBody& b, TConstraint& c) {
+                const bool held = std::any_of(b.conList.begin(), b.conList.end(),
+                                              [&c](const TConstraintPtr& p) { return p.get() == &c; });
+                if (!held)
+                    throw std::runtime_error(
+                        "the constraint is not in this body (freed already, or never assigned)");
+                c.Free(b);
+            },
+            py::arg("constraint"), "takes one constraint of this body out of the world")
         .def("clear", &TBody::Clear, "takes every constraint of the body out of the world")
         .def_property_readonly("constraints",
                                [](TBody& b) {
@@ -176,18 +321,95 @@ PYBIND11_MODULE(sprymesh, mod) {
                                })
         .def_property("name", &TBody::GetName, &TBody::SetName);
 
+    // --- Images and rigs -----------------------------------------------------------
+    py::class_<GfxImage, Image>(mod, "Image", "A picture, for rigs.")
+        .def(py::init([](const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>&
+                             rgba) {
+                 if (rgba.ndim() != 3 || rgba.shape(2) != 4 || rgba.shape(0) < 1 ||
+                     rgba.shape(1) < 1 || rgba.shape(0) > 65536 || rgba.shape(1) > 65536)
+                     throw py::value_error("rgba must be an (H, W, 4) array of bytes");
+                 Pixmap pixels{static_cast<int>(rgba.shape(1)), static_cast<int>(rgba.shape(0)),
+                               {}};
+                 pixels.rgba.assign(rgba.data(), rgba.data() + rgba.size());
+                 Image image = GfxCreateImage(pixels, 0);
+                 if (!image) throw py::value_error("rgba makes no image");
+                 return image;
+             }),
+             py::arg("rgba"), "rgba: an (H, W, 4) uint8 array, rows top down")
+        .def_static(
+            "load",
+            [](const std::string& path) {
+                Image image = GfxLoadImage(StreamSource(path), -1);
+                if (!image) {
+                    std::error_code ec;
+                    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+                        RaiseLoadError("", path);
+                    RaiseOSError("cannot load the PNG file", path);
+                }
+                return image;
+            },
+            py::arg("path"))
+        .def_property_readonly("width", [](GfxImage& i) { return i.width; })
+        .def_property_readonly("height", [](GfxImage& i) { return i.height; });
+
+    py::class_<TRig, TRigPtr>(mod, "Rig",
+                              "An image drawn at a mass, turned with a constraint.")
+        .def(py::init([](const Image& image, const TMassPtr& mass, const TConstraintPtr& con,
+                         float angle) {
+                 return TRig::Create(image, mass, con, Checked(angle, "angle"));
+             }),
+             py::arg("image"), py::arg("mass"), py::arg("constraint") = nullptr,
+             py::arg("angle") = 0.0f, "constraint None: no turning")
+        .def_property("name", &TRig::GetName, &TRig::SetName)
+        .def_property("image", &TRig::GetImage, &TRig::SetImage)
+        .def_property("mass", &TRig::GetMass, &TRig::SetMass)
+        .def_property("constraint", &TRig::GetConstraint, &TRig::SetConstraint)
+        .def_property("angle", &TRig::GetAngle,
+                      [](TRig& r, float a) { r.SetAngle(Checked(a, "angle")); },
+                      "degrees, added to the constraint's angle")
+        .def_property(
+            "scale",
+            [](TRig& r) {
+                float sx = 1, sy = 1;
+                r.GetScale(sx, sy);
+                return std::make_pair(sx, sy);
+            },
+            [](TRig& r, std::pair<float, float> s) {
+                r.SetScale(Checked(s.first, "scale"), Checked(s.second, "scale"));
+            },
+            "(sx, sy)")
+        .def_property(
+            "color",
+            [](TRig& r) {
+                int red = 0, green = 0, blue = 0;
+                r.GetColor(red, green, blue);
+                return py::make_tuple(red, green, blue);
+            },
+            [](TRig& r, std::tuple<int, int, int> c) {
+                r.SetColor(std::get<0>(c), std::get<1>(c), std::get<2>(c));
+            },
+            "(r, g, b), each 0 to 255")
+        .def_property("alpha", &TRig::GetAlpha, &TRig::SetAlpha, "0 to 1")
+        .def_property("blend", &TRig::GetBlend, &TRig::SetBlend)
+        .def_property_readonly("index", &TRig::GetIndex, "its slot in its body, or -1")
+        .def_property_readonly("body", &TRig::GetAdvBody, "the AdvBody that holds it, or None");
+
     // --- Advanced bodies ----------------------------------------------------------
     py::class_<TAdvBody, TBody, TAdvBodyPtr>(
         mod, "AdvBody", "Masses, constraints, images and rigs in numbered slots.")
-        .def(py::init([] { return TAdvBody::Create(); }))
+        .def(py::init([] {
+            NeedWorld("an AdvBody");
+            return TAdvBody::Create();
+        }))
         .def_static(
             "load",
             [](const std::string& path, bool activate) {
-                auto b = TAdvBody::Load(StreamSource(path), activate ? 1 : 0);
-                if (!b) RaiseOSError("cannot load the body file", path);
-                return b;
+                NeedWorld("an AdvBody");
+                return Loaded([&] { return TAdvBody::Load(StreamSource(path), activate ? 1 : 0); },
+                              &TAdvBody::LastLoadError, path);
             },
-            py::arg("path"), py::arg("activate") = true)
+            py::arg("path"), py::arg("activate") = true,
+            "FileNotFoundError, OSError or FileFormatError with the reason when it cannot")
         .def(
             "save",
             [](TAdvBody& b, const std::string& path, bool backup, bool inside) {
@@ -198,6 +420,11 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def(
             "mass_add",
             [](TAdvBody& b, float x, float y, float mass, float radius, float friction, int group) {
+                Checked(x, "x");
+                Checked(y, "y");
+                Checked(mass, "mass", Need::Positive);
+                Checked(radius, "radius", Need::NotNegative);
+                Checked(friction, "friction");
                 return b.MassAdd(x, y, mass, radius, friction, group);
             },
             py::arg("x"), py::arg("y"), py::arg("mass") = 1.0f, py::arg("radius") = 5.0f,
@@ -206,7 +433,7 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_property_readonly("masses",
                                [](TAdvBody& b) {
                                    std::vector<TMassPtr> out;
-                                   for (int i = 0; i < b.MassMaxIndex(); ++i)
+                                   for (int i = 0; i <= b.MassMaxIndex(); ++i)
                                        if (b.MassExists(i)) out.push_back(b.MassGet(i));
                                    return out;
                                })
@@ -223,8 +450,11 @@ PYBIND11_MODULE(sprymesh, mod) {
             py::arg("stiffness") = 1.0f)
         .def("con_add_all", &TAdvBody::ConAddAll, py::arg("stiffness") = 1.0f)
         .def("constraint", &TAdvBody::ConGet, py::arg("index"))
-        .def_property_readonly("mass_count", &TAdvBody::MassMaxIndex)
-        .def_property_readonly("constraint_count", &TAdvBody::ConMaxIndex)
+        .def_property_readonly(
+            "mass_count", [](TAdvBody& b) { return b.MassMaxIndex() + 1; }, "its mass slots")
+        .def_property_readonly(
+            "constraint_count", [](TAdvBody& b) { return b.ConMaxIndex() + 1; },
+            "its constraint slots")
         .def("activate", &TAdvBody::Activate)
         .def("deactivate", &TAdvBody::DeActivate)
         .def("free", &TAdvBody::Free)
@@ -237,6 +467,39 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_property("rotation", &TAdvBody::GetRotation, &TAdvBody::Rotate)
         .def("freeze", &TAdvBody::Freeze)
         .def("thaw", &TAdvBody::Thaw)
+        .def(
+            "image_add",
+            [](TAdvBody& b, const Image& image) {
+                if (!image) throw py::value_error("image must be an Image");
+                return b.ImageAdd(image);
+            },
+            py::arg("image"), "the image's new slot")
+        .def("image", &TAdvBody::ImageGet, py::arg("index"), "the image in a slot, or None")
+        .def_property_readonly(
+            "image_count", [](TAdvBody& b) { return b.ImageMaxIndex() + 1; }, "its image slots")
+        .def(
+            "rig_add",
+            [](TAdvBody& b, int image, int mass, int con, float angle) {
+                const int i = b.RigAdd(image, mass, con, Checked(angle, "angle"));
+                if (i < 0)
+                    throw py::value_error("no rig of image slot " + std::to_string(image) +
+                                          " at mass slot " + std::to_string(mass) +
+                                          ": a slot is empty");
+                return i;
+            },
+            py::arg("image"), py::arg("mass"), py::arg("con") = -1, py::arg("angle") = 0.0f,
+            "a rig drawing image slot image at mass slot mass, turned by constraint slot con "
+            "(-1: none); its index")
+        .def("rig", &TAdvBody::RigGet, py::arg("index"), "the rig in a slot, or None")
+        .def_property_readonly(
+            "rig_count", [](TAdvBody& b) { return b.RigMaxIndex() + 1; }, "its rig slots")
+        .def_property_readonly("rigs",
+                               [](TAdvBody& b) {
+                                   std::vector<TRigPtr> out;
+                                   for (int i = 0; i <= b.RigMaxIndex(); ++i)
+                                       if (b.RigExists(i)) out.push_back(b.RigGet(i));
+                                   return out;
+                               })
         .def_property(
             "hull", &TAdvBody::GetHull,
             [](TAdvBody& b, const std::vector<int>& slots) {
@@ -254,8 +517,20 @@ PYBIND11_MODULE(sprymesh, mod) {
                                 "A polygon masses collide with; active from its creation.")
         .def(
             py::init([](const Array2& vertices, int style, float friction, int group, int qtLevel) {
-                auto z = TZone::Create(Vertices(vertices), style, friction, group, qtLevel);
-                if (!z) throw py::value_error("a zone needs at least two vertices");
+                if (style < TZone::LINE || style > TZone::HOLE)
+                    throw py::value_error("style must be a ZoneStyle, got " + std::to_string(style));
+                FloatArray xy = Vertices(vertices);
+                const size_t least = style == TZone::LINE ? 2 : 3;
+                if (xy->size() / 2 < least)
+                    throw py::value_error("vertices: a " +
+                                          std::string(style == TZone::LINE ? "LINE" : "closed") +
+                                          " zone needs at least " + std::to_string(least) +
+                                          " points, got " + std::to_string(xy->size() / 2));
+                for (float v : *xy) Checked(v, "vertices");
+                Checked(friction, "friction");
+                NeedWorld("a Zone");
+                auto z = TZone::Create(xy, style, friction, group, qtLevel);
+                if (!z) throw py::value_error("the vertices make no zone");
                 return z;
             }),
             py::arg("vertices"), py::arg("style") = static_cast<int>(TZone::FILL),
@@ -264,11 +539,12 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_static(
             "load",
             [](const std::string& path) {
-                auto z = TZone::Load(StreamSource(path));
-                if (!z) RaiseOSError("cannot load the zone file", path);
-                return z;
+                NeedWorld("a Zone");
+                return Loaded([&] { return TZone::Load(StreamSource(path)); }, &TZone::LastLoadError,
+                              path);
             },
-            py::arg("path"))
+            py::arg("path"),
+            "FileNotFoundError, OSError or FileFormatError with the reason when it cannot")
         .def(
             "save",
             [](TZone& z, const std::string& path, bool backup, bool embed) {
@@ -284,7 +560,14 @@ PYBIND11_MODULE(sprymesh, mod) {
             [](TZone& z, std::pair<float, float> p) { z.Position(p.first, p.second); })
         .def_property("rotation", &TZone::GetRotation, &TZone::Rotate)
         .def_property("friction", &TZone::GetFriction, &TZone::SetFriction)
-        .def_property("style", &TZone::GetStyle, &TZone::SetStyle)
+        .def_property(
+            "style", [](TZone& z) { return Enum("ZoneStyle", z.GetStyle()); },
+            [](TZone& z, int style) {
+                if (style < TZone::LINE || style > TZone::HOLE)
+                    throw py::value_error("style must be a ZoneStyle, got " + std::to_string(style));
+                z.SetStyle(style);
+            },
+            "a ZoneStyle")
         .def_property("group", &TZone::GetColGroup, &TZone::SetColGroup)
         .def_property("name", &TZone::GetName, &TZone::SetName)
         .def_property(
@@ -296,8 +579,9 @@ PYBIND11_MODULE(sprymesh, mod) {
     // --- Events -------------------------------------------------------------------
     py::class_<TColEvent, TColEventPtr>(mod, "Event",
                                         "A collision, or a constraint's break, of the last step.")
-        .def_property_readonly("kind", &TColEvent::GetID,
-                               "MASS_MASS, MASS_ZONE, MASS_BOUNDS, MASS_CUSTOM or CON_BREAK")
+        .def_property_readonly(
+            "kind", [](TColEvent& e) { return Enum("EventKind", e.GetID()); },
+            "an EventKind: MASS_MASS, MASS_ZONE, MASS_BOUNDS, MASS_CUSTOM or CON_BREAK")
         .def_property_readonly("mass", &TColEvent::GetMass1)
         .def_property_readonly(
             "other", [](TColEvent& e) { return Other(e); },
@@ -333,6 +617,13 @@ PYBIND11_MODULE(sprymesh, mod) {
                          int iterations) {
                  if (!(width > 0) || !(height > 0))
                      throw py::value_error("the world needs a positive width and height");
+                 Checked(width, "width");
+                 Checked(height, "height");
+                 Checked(gravity.first, "gravity");
+                 Checked(gravity.second, "gravity");
+                 if (iterations < 1)
+                     throw py::value_error("iterations must be at least 1, got " +
+                                           std::to_string(iterations));
                  return TPhysics::Create(width, height, gravity.second, gravity.first, iterations);
              }),
              py::arg("width"), py::arg("height"), py::arg("gravity") = std::make_pair(0.0f, 0.1f),
@@ -342,7 +633,10 @@ PYBIND11_MODULE(sprymesh, mod) {
             [](TPhysics& w, int n) {
                 Current(w);
                 if (n < 0) throw py::value_error("steps must not be negative");
-                for (int s = 0; s < n; ++s) TPhysics::Update();
+                for (int s = 0; s < n; ++s) {
+                    TPhysics::Update();
+                    RaisePendingHookError();
+                }
             },
             py::arg("n") = 1)
         .def(
@@ -408,7 +702,7 @@ PYBIND11_MODULE(sprymesh, mod) {
             },
             [](TPhysics& w, std::pair<float, float> g) {
                 Current(w);
-                TPhysics::SetGravity(g.first, g.second);
+                TPhysics::SetGravity(Checked(g.first, "gravity"), Checked(g.second, "gravity"));
             })
         .def_property(
             "iterations",
@@ -418,6 +712,8 @@ PYBIND11_MODULE(sprymesh, mod) {
             },
             [](TPhysics& w, int n) {
                 Current(w);
+                if (n < 1)
+                    throw py::value_error("iterations must be at least 1, got " + std::to_string(n));
                 TPhysics::SetIterations(n);
             })
         .def_property(
@@ -434,7 +730,7 @@ PYBIND11_MODULE(sprymesh, mod) {
             "solver",
             [](TPhysics& w) {
                 Current(w);
-                return TPhysics::GetSolver();
+                return Enum("Solver", TPhysics::GetSolver());
             },
             [](TPhysics& w, int s) {
                 Current(w);
@@ -474,6 +770,15 @@ PYBIND11_MODULE(sprymesh, mod) {
             },
             "the last step's milliseconds per phase while profiling is on (all 0 when off)")
         .def(
+            "phase_time",
+            [](TPhysics& w, int phase) {
+                Current(w);
+                if (phase < 0 || phase >= TStepProfile::PHASES)
+                    throw py::value_error("phase must be a Phase, got " + std::to_string(phase));
+                return TPhysics::GetPhaseTime(phase);
+            },
+            py::arg("phase"), "the last step's milliseconds in one Phase while profiling")
+        .def(
             "free",
             [](TPhysics& w) {
                 Current(w);
@@ -492,6 +797,25 @@ PYBIND11_MODULE(sprymesh, mod) {
             py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("radius") = 0.0f,
             py::arg("group") = 0,
             "the closest hit of a ray (radius > 0: a moving circle), or None; group skips "
+            "that collision group")
+        .def(
+            "ray_cast_all",
+            [](TPhysics& w, float x1, float y1, float x2, float y2, float radius, int group) {
+                Current(w);
+                std::vector<TQueryHit> hits;
+                TPhysics::RayCastAll(x1, y1, x2, y2, radius, group, [&hits](const TQueryHit& h) {
+                    hits.push_back(h);
+                    return 1.0f;
+                });
+                std::stable_sort(hits.begin(), hits.end(),
+                                 [](const TQueryHit& a, const TQueryHit& b) {
+                                     return a.fraction < b.fraction;
+                                 });
+                return hits;
+            },
+            py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("radius") = 0.0f,
+            py::arg("group") = 0,
+            "every hit of a ray (radius > 0: a moving circle), nearest first; group skips "
             "that collision group")
         .def(
             "query_point",
@@ -522,4 +846,40 @@ PYBIND11_MODULE(sprymesh, mod) {
             TPhysics::GetBounds(x1, y1, x2, y2);
             return py::make_tuple(x1, y1, x2, y2);
         });
+
+    // --- Collision-event hooks ----------------------------------------------------
+    // The functions live in _hooks (their handle -> function) while added; the
+    // library's hook holds the function's pointer only.
+    mod.attr("_hooks") = py::dict();
+    mod.def(
+        "add_hook",
+        [](py::function fn) {
+            PyObject* raw = fn.ptr();
+            const int handle = HookAdd(
+                TColEvent::HookId(), [raw](int, const ObjectPtr& data, void*) -> ObjectPtr {
+                    auto event = std::dynamic_pointer_cast<TColEvent>(data);
+                    if (!event || PyErr_Occurred()) return data;
+                    try {
+                        return py::handle(raw)(event).cast<bool>() ? data : nullptr;
+                    } catch (py::error_already_set& e) {
+                        e.restore();  // raised when the step returns
+                        return data;
+                    }
+                });
+            py::module_::import("sprymesh").attr("_hooks")[py::int_(handle)] = fn;
+            return handle;
+        },
+        py::arg("fn"),
+        "calls fn(event) for every collision event before it is queued; a false result "
+        "drops the event. A step with a hook runs in the exact order. The hook's handle.");
+    mod.def(
+        "remove_hook",
+        [](int handle) {
+            py::dict hooks = py::module_::import("sprymesh").attr("_hooks");
+            if (!hooks.contains(py::int_(handle)))
+                throw py::value_error("no hook " + std::to_string(handle));
+            HookRemove(TColEvent::HookId(), handle);
+            hooks.attr("pop")(py::int_(handle));
+        },
+        py::arg("handle"), "removes a hook add_hook added");
 }

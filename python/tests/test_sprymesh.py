@@ -231,9 +231,165 @@ def test_a_replaced_or_freed_world_raises():
     lambda: sprymesh.Constraint(sprymesh.Mass(0, 0), None),
     lambda: sprymesh.AdvBody().con_add(0, 1),
 ])
-def test_bad_input_raises_value_error(bad):
+def test_bad_input_raises_value_error(world, bad):
     with pytest.raises(ValueError):
         bad()
+
+
+@pytest.mark.parametrize("bad, argument", [
+    (lambda m: sprymesh.Mass(0, 0, radius=-1), "radius"),
+    (lambda m: sprymesh.Mass(0, 0, mass=0), "mass"),
+    (lambda m: sprymesh.Mass(math.nan, 0), "x"),
+    (lambda m: setattr(m, "mass", -2), "mass"),
+    (lambda m: setattr(m, "radius", math.inf), "radius"),
+    (lambda m: sprymesh.Constraint(m, m), "a and b"),
+    (lambda m: sprymesh.World(800, 600, iterations=0), "iterations"),
+    (lambda m: setattr(sprymesh.World(800, 600), "iterations", -1), "iterations"),
+    (lambda m: sprymesh.Zone(np.array([[0, 0], [10, 0]])), "vertices"),
+    (lambda m: sprymesh.Zone(np.array([[0, 0], [10, 0], [5, math.nan]])), "vertices"),
+    (lambda m: sprymesh.Zone(np.array([[0, 0], [10, 0], [5, 5]]), style=9), "style"),
+    (lambda m: sprymesh.AdvBody().mass_add(0, 0, mass=0), "mass"),
+])
+def test_values_the_library_cannot_simulate_raise_naming_the_argument(world, bad, argument):
+    m = sprymesh.Mass(10, 10)
+    with pytest.raises(ValueError, match=argument):
+        bad(m)
+    assert m.mass == 1 and m.radius == 5, "nothing changed"
+
+
+def test_a_line_zone_of_two_points_is_a_zone(world):
+    assert sprymesh.Zone(np.array([[0, 0], [10, 0]]), style=sprymesh.LINE).style == sprymesh.LINE
+
+
+def test_freeing_twice_and_making_after_free_raise_runtime_error(world):
+    a, b, body = pair()
+    c = body.constraints[0]
+    body.free(c)
+    with pytest.raises(RuntimeError, match="not in this body"):
+        body.free(c)
+    world.free()
+    for make in (lambda: sprymesh.Mass(0, 0), lambda: sprymesh.Constraint(a, b),
+                 lambda: sprymesh.AdvBody(), lambda: body.assign(c),
+                 lambda: sprymesh.Zone(np.array([[0, 0], [10, 0], [5, 5]]))):
+        with pytest.raises(RuntimeError, match="World"):
+            make()
+
+
+def test_failed_loads_say_why(world, tmp_path):
+    body = sprymesh.AdvBody()
+    body.mass_add(0, 0)
+    body.mass_add(10, 0)
+    body.con_add(0, 1)
+    body.save(str(tmp_path / "good.smb"))
+    zone = sprymesh.Zone(np.array([[0, 0], [10, 0], [5, 5]]))
+    zone.save(str(tmp_path / "good.smz"))
+    (tmp_path / "text.smb").write_text("hello, world\n")
+    (tmp_path / "cut.smb").write_bytes((tmp_path / "good.smb").read_bytes()[:30])
+    (tmp_path / "cut.smz").write_bytes((tmp_path / "good.smz").read_bytes()[:20])
+    for load, name, error, reason in [
+        (sprymesh.AdvBody.load, "nope.smb", FileNotFoundError, "no such file"),
+        (sprymesh.AdvBody.load, "text.smb", sprymesh.FileFormatError, "not a body file"),
+        (sprymesh.AdvBody.load, "cut.smb", sprymesh.FileFormatError, "cut short at byte"),
+        (sprymesh.Zone.load, "nope.smz", FileNotFoundError, "no such file"),
+        (sprymesh.Zone.load, "text.smb", sprymesh.FileFormatError, "not a zone file"),
+        (sprymesh.Zone.load, "cut.smz", sprymesh.FileFormatError, "cut short at byte"),
+        (sprymesh.AdvBody.load, ".", OSError, "not a regular file"),
+    ]:
+        path = name if name == "." else str(tmp_path / name)
+        with pytest.raises(error, match=reason) as caught:
+            load(path)
+        assert path in str(caught.value)
+    assert issubclass(sprymesh.FileFormatError, OSError)
+    assert issubclass(sprymesh.FileFormatError, ValueError)
+
+
+def test_constants_are_int_enums(world):
+    assert sprymesh.FILL is sprymesh.ZoneStyle.FILL and sprymesh.FILL == 2
+    assert sprymesh.SOLVER_BATCHED is sprymesh.Solver.BATCHED
+    assert sprymesh.CON_BREAK is sprymesh.EventKind.CON_BREAK
+    zone = sprymesh.Zone(np.array([[0, 500], [800, 500], [800, 600], [0, 600]]), style=2)
+    assert zone.style is sprymesh.ZoneStyle.FILL
+    world.solver = 1
+    assert world.solver is sprymesh.Solver.BATCHED
+    a, b, body = pair(y=480)
+    world.step(20)
+    assert {type(e.kind) for e in world.events()} == {sprymesh.EventKind}
+    world.profiling = True
+    world.step()
+    assert world.phase_time(sprymesh.Phase.TOTAL) == world.step_profile()["total"] > 0
+
+
+def test_ray_cast_all_nearest_first(world):
+    a, b, body = pair(200, 100, group=1)
+    hits = world.ray_cast_all(400, 100, 0, 100)
+    assert [h.mass for h in hits] == [b, a]
+    assert hits[0].fraction < hits[1].fraction
+    assert [h.mass for h in world.ray_cast_all(0, 100, 400, 100, group=1)] == []
+    assert world.ray_cast_all(0, 300, 400, 300) == []
+
+
+def test_rigs_and_images(world):
+    pixels = np.zeros((2, 3, 4), dtype=np.uint8)
+    pixels[..., 0] = 255
+    image = sprymesh.Image(pixels)
+    assert (image.width, image.height) == (3, 2)
+    wheel = sprymesh.AdvBody()
+    wheel.mass_add(0, 0)
+    wheel.mass_add(10, 0)
+    wheel.con_add(0, 1)
+    assert (wheel.mass_count, len(wheel.masses), wheel.constraint_count) == (2, 2, 1)
+    assert wheel.image_add(image) == 0 and wheel.image(0) is image and wheel.image_count == 1
+    assert wheel.rig_add(0, 1, con=0, angle=5) == 0
+    rig = wheel.rig(0)
+    assert rig.angle == 5 and rig.mass is wheel.mass(1) and rig.constraint is wheel.constraint(0)
+    assert rig.body is wheel and rig.index == 0 and wheel.rigs == [rig] and wheel.rig_count == 1
+    rig.color = (300, 20, 10)
+    rig.scale = (2, 3)
+    rig.alpha = 2
+    assert rig.color == (255, 20, 10) and rig.scale == (2, 3) and rig.alpha == 1
+    with pytest.raises(ValueError, match="slot"):
+        wheel.rig_add(4, 1)
+    loose = sprymesh.Rig(image, wheel.mass(0))
+    assert loose.constraint is None and loose.body is None
+    with pytest.raises(ValueError):
+        sprymesh.Image(np.zeros((2, 2), dtype=np.uint8))
+
+
+def test_a_hook_sees_and_drops_events(world):
+    a, b, body = pair(y=590)
+    seen = []
+
+    def no_bounds(event):
+        seen.append(event.kind)
+        return event.kind != sprymesh.MASS_BOUNDS
+
+    hook = sprymesh.add_hook(no_bounds)
+    try:
+        world.step(20)  # the pair falls onto the box's floor
+        assert sprymesh.MASS_BOUNDS in seen
+        assert all(e.kind != sprymesh.MASS_BOUNDS for e in world.events())
+    finally:
+        sprymesh.remove_hook(hook)
+    world.step()
+    assert any(e.kind == sprymesh.MASS_BOUNDS for e in world.events())
+    with pytest.raises(ValueError):
+        sprymesh.remove_hook(hook)
+
+
+def test_an_exception_in_a_hook_is_raised_by_the_step(world):
+    a, b, body = pair(y=590)
+
+    def broken(event):
+        raise KeyError("from the hook")
+
+    hook = sprymesh.add_hook(broken)
+    try:
+        with pytest.raises(KeyError, match="from the hook"):
+            world.step(20)
+    finally:
+        sprymesh.remove_hook(hook)
+    world.step()  # nothing left behind
+    assert world.mass_count == 2
 
 
 def test_version():
