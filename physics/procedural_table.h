@@ -5,6 +5,16 @@
  * parameters and results cannot drift apart. The file is read by the C and C++
  * preprocessors alike; it has no include guard on purpose: each reader defines the
  * row macros and the type codes below, includes it, and undefines them again.
+ * tools/gen_interface.py reads it too: it writes the C interface's declarations
+ * (sprymesh_c.h) and definitions (sprymesh_c_table.inc), each function with the
+ * one-line /// comment above its row.
+ *
+ * Adding a function: add its row, with its /// line, where its class's operations
+ * are, then run
+ *
+ *   python3 tools/gen_interface.py
+ *
+ * and commit what it writes (the test capi_interface_current fails until then).
  *
  * A row is one of
  *
@@ -67,9 +77,8 @@
  *   IntList               std::vector<int>                 the same with int* out
  *
  * Every function is safe with a null object: it does nothing and returns 0, an empty
- * string or null. Adding a function is adding its row where its class's operations
- * are; a new parameter or result type is a new code, defined in procedural.h and in
- * sprymesh_c.h/sprymesh_c.cpp.
+ * string or null. A new parameter or result type is a new code, defined in
+ * procedural.h and in tools/gen_interface.py (PARAMS, RESULTS).
  */
 
 /* Helpers of the readers: a parameter list expanded one pair at a time. */
