@@ -133,8 +133,7 @@ H* New(const std::shared_ptr<P>& p) {
 sm::ObjectPtr AnyObject(const void* p, const char* arg) {
     auto h = static_cast<const Handle*>(p);
     if (!h) return nullptr;
-    if (!KindName(h->kind))
-        throw Refused{std::string("argument '") + arg + "' is no handle"};
+    if (!KindName(h->kind)) throw Refused{std::string("argument '") + arg + "' is no handle"};
     return h->object;
 }
 
@@ -443,20 +442,20 @@ const char* sm_LastError(void) {
 }
 
 // --- Handles -----------------------------------------------------------------
-#define SMC_HANDLE_FUNCTIONS(K, C, n, word)                           \
-    void sm_##K##Release(sm_##K* h) {                                 \
-        smc::Run<int>("sm_" #K "Release", [&](smc::Call&) {           \
-            smc::CheckKind<sm_##K>(h, "handle");                      \
-            delete h;                                                 \
-            return 0;                                                 \
-        });                                                           \
+#define SMC_HANDLE_FUNCTIONS(K, C, n, word)                 \
+    void sm_##K##Release(sm_##K* h) {                       \
+        smc::Run<int>("sm_" #K "Release", [&](smc::Call&) { \
+            smc::CheckKind<sm_##K>(h, "handle");            \
+            delete h;                                       \
+            return 0;                                       \
+        });                                                 \
     }
 SMC_KINDS(SMC_HANDLE_FUNCTIONS)
-#define SMC_RETAIN(K)                                                        \
-    sm_##K* sm_##K##Retain(sm_##K* h) {                                      \
-        return smc::Run<sm_##K*>("sm_" #K "Retain", [&](smc::Call& call) {   \
-            return smc::New<sm_##K>(call.Arg(h, "handle"));                  \
-        });                                                                  \
+#define SMC_RETAIN(K)                                                      \
+    sm_##K* sm_##K##Retain(sm_##K* h) {                                    \
+        return smc::Run<sm_##K*>("sm_" #K "Retain", [&](smc::Call& call) { \
+            return smc::New<sm_##K>(call.Arg(h, "handle"));                \
+        });                                                                \
     }
 SMC_RETAIN(Mass)
 SMC_RETAIN(Constraint)

@@ -116,7 +116,7 @@ enum class Need { Finite, NotNegative, Positive };
 
 /// value, or ValueError naming the argument when it is not what need asks.
 float Checked(float value, const char* arg, Need need = Need::Finite) {
-    const bool ok = std::isfinite(value) && (need == Need::Finite    ? true
+    const bool ok = std::isfinite(value) && (need == Need::Finite     ? true
                                              : need == Need::Positive ? value > 0
                                                                       : value >= 0);
     if (!ok)
@@ -143,8 +143,8 @@ void AddEnum(py::module_& mod, const char* name, const char* doc,
              const std::vector<std::pair<std::string, int>>& members) {
     py::list items;
     for (const auto& [key, value] : members) items.append(py::make_tuple(key, value));
-    py::object e = py::module_::import("enum").attr("IntEnum")(name, items,
-                                                               py::arg("module") = "sprymesh");
+    py::object e =
+        py::module_::import("enum").attr("IntEnum")(name, items, py::arg("module") = "sprymesh");
     e.attr("__doc__") = doc;
     mod.attr(name) = e;
 }
@@ -196,7 +196,9 @@ PYBIND11_MODULE(sprymesh, mod) {
     AddEnum(mod, "Solver", "The step's solvers (World.solver).",
             {{"EXACT", TPhysics::SOLVER_EXACT}, {"BATCHED", TPhysics::SOLVER_BATCHED}});
     AddEnum(mod, "ZoneStyle", "How a zone's vertices make its shape (Zone.style).",
-            {{"LINE", TZone::LINE}, {"LOOP", TZone::LOOP}, {"FILL", TZone::FILL},
+            {{"LINE", TZone::LINE},
+             {"LOOP", TZone::LOOP},
+             {"FILL", TZone::FILL},
              {"HOLE", TZone::HOLE}});
     AddEnum(mod, "EventKind", "What an event reports (Event.kind).",
             {{"MASS_MASS", TColEvent::MASS_MASS},
@@ -248,8 +250,9 @@ PYBIND11_MODULE(sprymesh, mod) {
             "(vx, vy), a displacement per step")
         .def_property("mass", &TMass::GetMass,
                       [](TMass& m, float v) { m.SetMass(Checked(v, "mass", Need::Positive)); })
-        .def_property("radius", &TMass::GetRadius,
-                      [](TMass& m, float v) { m.SetRadius(Checked(v, "radius", Need::NotNegative)); })
+        .def_property(
+            "radius", &TMass::GetRadius,
+            [](TMass& m, float v) { m.SetRadius(Checked(v, "radius", Need::NotNegative)); })
         .def_property("friction", &TMass::GetFriction, &TMass::SetFriction)
         .def_property("group", &TMass::GetColGroup, &TMass::SetColGroup)
         .def_property("name", &TMass::GetName, &TMass::SetName)
@@ -305,8 +308,9 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def(
             "free",
             [](TBody& b, TConstraint& c) {
-                const bool held = std::any_of(b.conList.begin(), b.conList.end(),
-                                              [&c](const TConstraintPtr& p) { return p.get() == &c; });
+                const bool held =
+                    std::any_of(b.conList.begin(), b.conList.end(),
+                                [&c](const TConstraintPtr& p) { return p.get() == &c; });
                 if (!held)
                     throw std::runtime_error(
                         "the constraint is not in this body (freed already, or never assigned)");
@@ -323,19 +327,19 @@ PYBIND11_MODULE(sprymesh, mod) {
 
     // --- Images and rigs -----------------------------------------------------------
     py::class_<GfxImage, Image>(mod, "Image", "A picture, for rigs.")
-        .def(py::init([](const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>&
-                             rgba) {
-                 if (rgba.ndim() != 3 || rgba.shape(2) != 4 || rgba.shape(0) < 1 ||
-                     rgba.shape(1) < 1 || rgba.shape(0) > 65536 || rgba.shape(1) > 65536)
-                     throw py::value_error("rgba must be an (H, W, 4) array of bytes");
-                 Pixmap pixels{static_cast<int>(rgba.shape(1)), static_cast<int>(rgba.shape(0)),
-                               {}};
-                 pixels.rgba.assign(rgba.data(), rgba.data() + rgba.size());
-                 Image image = GfxCreateImage(pixels, 0);
-                 if (!image) throw py::value_error("rgba makes no image");
-                 return image;
-             }),
-             py::arg("rgba"), "rgba: an (H, W, 4) uint8 array, rows top down")
+        .def(
+            py::init([](const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>&
+                            rgba) {
+                if (rgba.ndim() != 3 || rgba.shape(2) != 4 || rgba.shape(0) < 1 ||
+                    rgba.shape(1) < 1 || rgba.shape(0) > 65536 || rgba.shape(1) > 65536)
+                    throw py::value_error("rgba must be an (H, W, 4) array of bytes");
+                Pixmap pixels{static_cast<int>(rgba.shape(1)), static_cast<int>(rgba.shape(0)), {}};
+                pixels.rgba.assign(rgba.data(), rgba.data() + rgba.size());
+                Image image = GfxCreateImage(pixels, 0);
+                if (!image) throw py::value_error("rgba makes no image");
+                return image;
+            }),
+            py::arg("rgba"), "rgba: an (H, W, 4) uint8 array, rows top down")
         .def_static(
             "load",
             [](const std::string& path) {
@@ -352,8 +356,7 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_property_readonly("width", [](GfxImage& i) { return i.width; })
         .def_property_readonly("height", [](GfxImage& i) { return i.height; });
 
-    py::class_<TRig, TRigPtr>(mod, "Rig",
-                              "An image drawn at a mass, turned with a constraint.")
+    py::class_<TRig, TRigPtr>(mod, "Rig", "An image drawn at a mass, turned with a constraint.")
         .def(py::init([](const Image& image, const TMassPtr& mass, const TConstraintPtr& con,
                          float angle) {
                  return TRig::Create(image, mass, con, Checked(angle, "angle"));
@@ -364,9 +367,9 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def_property("image", &TRig::GetImage, &TRig::SetImage)
         .def_property("mass", &TRig::GetMass, &TRig::SetMass)
         .def_property("constraint", &TRig::GetConstraint, &TRig::SetConstraint)
-        .def_property("angle", &TRig::GetAngle,
-                      [](TRig& r, float a) { r.SetAngle(Checked(a, "angle")); },
-                      "degrees, added to the constraint's angle")
+        .def_property(
+            "angle", &TRig::GetAngle, [](TRig& r, float a) { r.SetAngle(Checked(a, "angle")); },
+            "degrees, added to the constraint's angle")
         .def_property(
             "scale",
             [](TRig& r) {
@@ -518,7 +521,8 @@ PYBIND11_MODULE(sprymesh, mod) {
         .def(
             py::init([](const Array2& vertices, int style, float friction, int group, int qtLevel) {
                 if (style < TZone::LINE || style > TZone::HOLE)
-                    throw py::value_error("style must be a ZoneStyle, got " + std::to_string(style));
+                    throw py::value_error("style must be a ZoneStyle, got " +
+                                          std::to_string(style));
                 FloatArray xy = Vertices(vertices);
                 const size_t least = style == TZone::LINE ? 2 : 3;
                 if (xy->size() / 2 < least)
@@ -540,8 +544,8 @@ PYBIND11_MODULE(sprymesh, mod) {
             "load",
             [](const std::string& path) {
                 NeedWorld("a Zone");
-                return Loaded([&] { return TZone::Load(StreamSource(path)); }, &TZone::LastLoadError,
-                              path);
+                return Loaded([&] { return TZone::Load(StreamSource(path)); },
+                              &TZone::LastLoadError, path);
             },
             py::arg("path"),
             "FileNotFoundError, OSError or FileFormatError with the reason when it cannot")
@@ -564,7 +568,8 @@ PYBIND11_MODULE(sprymesh, mod) {
             "style", [](TZone& z) { return Enum("ZoneStyle", z.GetStyle()); },
             [](TZone& z, int style) {
                 if (style < TZone::LINE || style > TZone::HOLE)
-                    throw py::value_error("style must be a ZoneStyle, got " + std::to_string(style));
+                    throw py::value_error("style must be a ZoneStyle, got " +
+                                          std::to_string(style));
                 z.SetStyle(style);
             },
             "a ZoneStyle")
@@ -713,7 +718,8 @@ PYBIND11_MODULE(sprymesh, mod) {
             [](TPhysics& w, int n) {
                 Current(w);
                 if (n < 1)
-                    throw py::value_error("iterations must be at least 1, got " + std::to_string(n));
+                    throw py::value_error("iterations must be at least 1, got " +
+                                          std::to_string(n));
                 TPhysics::SetIterations(n);
             })
         .def_property(
@@ -807,10 +813,9 @@ PYBIND11_MODULE(sprymesh, mod) {
                     hits.push_back(h);
                     return 1.0f;
                 });
-                std::stable_sort(hits.begin(), hits.end(),
-                                 [](const TQueryHit& a, const TQueryHit& b) {
-                                     return a.fraction < b.fraction;
-                                 });
+                std::stable_sort(
+                    hits.begin(), hits.end(),
+                    [](const TQueryHit& a, const TQueryHit& b) { return a.fraction < b.fraction; });
                 return hits;
             },
             py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("radius") = 0.0f,
@@ -855,8 +860,8 @@ PYBIND11_MODULE(sprymesh, mod) {
         "add_hook",
         [](py::function fn) {
             PyObject* raw = fn.ptr();
-            const int handle = HookAdd(
-                TColEvent::HookId(), [raw](int, const ObjectPtr& data, void*) -> ObjectPtr {
+            const int handle =
+                HookAdd(TColEvent::HookId(), [raw](int, const ObjectPtr& data, void*) -> ObjectPtr {
                     auto event = std::dynamic_pointer_cast<TColEvent>(data);
                     if (!event || PyErr_Occurred()) return data;
                     try {

@@ -56,23 +56,22 @@ constexpr bool kIsHandle =
 /// out-parameters, callbacks, numbers).
 template <class P>
 P Right(const Handles& h) {
-    if constexpr (std::is_same_v<P, sm_Mass*>) return h.mass;
-    else if constexpr (std::is_same_v<P, sm_Constraint*>) return h.constraint;
-    else if constexpr (std::is_same_v<P, sm_Body*>) return h.body;
-    else if constexpr (std::is_same_v<P, sm_AdvBody*>) return h.advBody;
-    else if constexpr (std::is_same_v<P, sm_Rig*>) return h.rig;
-    else if constexpr (std::is_same_v<P, sm_Zone*>) return h.zone;
-    else if constexpr (std::is_same_v<P, sm_ColEvent*>) return h.event;
-    else if constexpr (std::is_same_v<P, sm_Image*>) return h.image;
-    else return P{};
+    if constexpr (kIsHandle<P>)
+        return std::get<P>(std::make_tuple(h.mass, h.constraint, h.body, h.advBody, h.rig, h.zone,
+                                           h.event, h.image));
+    else
+        return P{};
 }
 
 /// A handle of another kind passed as a P: a zone for a mass, a mass for the rest.
 template <class P>
 P Wrong(const Handles& h) {
-    if constexpr (!kIsHandle<P>) return P{};
-    else if constexpr (std::is_same_v<P, sm_Mass*>) return reinterpret_cast<P>(h.zone);
-    else return reinterpret_cast<P>(h.mass);
+    if constexpr (!kIsHandle<P>)
+        return P{};
+    else if constexpr (std::is_same_v<P, sm_Mass*>)
+        return reinterpret_cast<P>(h.zone);
+    else
+        return reinterpret_cast<P>(h.mass);
 }
 
 /// The handle parameters of a row, in order: (type code, name).
@@ -81,7 +80,7 @@ std::pair<std::string, std::string> Param(const char* type, const char* name) {
     return {type, name};
 }
 Names HandleNames(Names all) {
-    static const std::vector<std::string> codes = {"Mass", "Constraint", "Body",     "AdvBody", "Rig",
+    static const std::vector<std::string> codes = {"Mass", "Constraint", "Body",  "AdvBody", "Rig",
                                                    "Zone", "ColEvent",   "Image", "BodyRef"};
     Names out;
     for (auto& p : all)
@@ -103,8 +102,7 @@ void ProbeEach(const char* name, R (*fn)(A...), const Names& names, bool perObje
         ASSERT_LT(seen, names.size()) << name << ": more handle parameters than the table lists";
         const std::string arg = names[seen].second;
         for (int nullCase = 0; nullCase < (perObject && seen == 0 ? 2 : 1); ++nullCase) {
-            auto args = std::make_tuple(
-                (I == k ? (nullCase ? A{} : Wrong<A>(h)) : Right<A>(h))...);
+            auto args = std::make_tuple((I == k ? (nullCase ? A{} : Wrong<A>(h)) : Right<A>(h))...);
             const R result = std::apply(fn, args);
             EXPECT_TRUE(result == R{}) << name << " with a bad '" << arg << "'";
             const std::string why = LastError();
@@ -121,8 +119,7 @@ void ProbeEach(const char* name, R (*fn)(A...), const Names& names, bool perObje
 
 template <class R, class... A>
 void Probe(const char* name, R (*fn)(A...), Names all, bool perObject, const Handles& h) {
-    ProbeEach(name, fn, HandleNames(std::move(all)), perObject, h,
-              std::index_sequence_for<A...>{});
+    ProbeEach(name, fn, HandleNames(std::move(all)), perObject, h, std::index_sequence_for<A...>{});
 }
 
 std::string SelfName(const std::string& word) {
@@ -153,15 +150,15 @@ TEST_F(CapiTest, EveryFunctionRefusesANullObjectAndAHandleOfTheWrongKind) {
 
     int probed = 0;
 #define PN(t, n) Param(#t, #n)
-#define SM_S(W, Op, R, N, P)                                                     \
+#define SM_S(W, Op, R, N, P)                                              \
     Probe("sm_" #W #Op, &sm_##W##Op, Names{SM_LIST(PN, N, P)}, false, h); \
     ++probed;
-#define SM_O_AS(W, CName, Op, R, N, P)                                                    \
-    {                                                                                     \
-        Names all{SM_LIST(PN, N, P)};                                                     \
-        all.insert(all.begin(), {#W, SelfName(#W)});                                      \
-        Probe("sm_" #W #CName, &sm_##W##CName, all, true, h);                             \
-        ++probed;                                                                         \
+#define SM_O_AS(W, CName, Op, R, N, P)                        \
+    {                                                         \
+        Names all{SM_LIST(PN, N, P)};                         \
+        all.insert(all.begin(), {#W, SelfName(#W)});          \
+        Probe("sm_" #W #CName, &sm_##W##CName, all, true, h); \
+        ++probed;                                             \
     }
 #define SM_O(W, Op, R, N, P) SM_O_AS(W, Op, Op, R, N, P)
 #define SM_NEW(W)
@@ -217,7 +214,8 @@ TEST_F(CapiTest, EveryFunctionRefusesANullObjectAndAHandleOfTheWrongKind) {
 TEST_F(CapiTest, AConstraintNeedsTwoMasses) {
     sm_Mass* a = sm_MassCreate(1, 2, 1, 1, 0, 1);
     sm_Body* body = sm_BodyCreate();
-    for (auto [m1, m2] : {std::pair{(sm_Mass*)nullptr, (sm_Mass*)nullptr}, {a, nullptr}, {nullptr, a}}) {
+    for (auto [m1, m2] :
+         {std::pair{(sm_Mass*)nullptr, (sm_Mass*)nullptr}, {a, nullptr}, {nullptr, a}}) {
         EXPECT_EQ(sm_ConstraintCreate(m1, m2, 10, 1), nullptr);
         EXPECT_EQ(LastError(), "sm_ConstraintCreate: a constraint needs two masses (m1 and m2)");
     }
@@ -296,7 +294,8 @@ TEST_F(CapiTest, TwoThreadsUsingTheLibraryAtOnceCorruptNothing) {
                 sm_PhysicsRayCast(0, 100, 400, 100, 0, 0, nullptr);
                 const std::string why = sm_LastError();
                 if (!why.empty()) {
-                    EXPECT_NE(why.find("called from two threads at once"), std::string::npos) << why;
+                    EXPECT_NE(why.find("called from two threads at once"), std::string::npos)
+                        << why;
                     ++refused;
                 }
             }
