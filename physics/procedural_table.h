@@ -367,7 +367,7 @@ SM_O(AdvBody, Activate, zero, 0, ())
 SM_O(AdvBody, DeActivate, zero, 0, ())
 /// Removes every member, takes them out of the world and leaves the registry.
 SM_O(AdvBody, Free, zero, 0, ())
-/// Sets the gas outline, mass slots in order ([] clears it): 1 when set, 0 when refused.
+/// Sets the gas outline, mass slots in order (none clears it): 1 when set, 0 when refused.
 SM_O(AdvBody, SetHull, int, 1, (ints, slots))
 /// The gas outline's mass slots.
 SM_O(AdvBody, GetHull, IntList, 0, ())
