@@ -3,6 +3,7 @@
 
     python3 tools/gen_interface.py            # rewrite the generated files
     python3 tools/gen_interface.py --check    # exit 1, with a diff, when they differ
+    python3 tools/gen_interface.py --json     # the rows, for other bindings' generators
 
 Reads physics/procedural_table.h (each row with the `///` line above it) and writes
 
@@ -19,6 +20,7 @@ functions, in physics/procedural.h).
 """
 import argparse
 import difflib
+import json
 import pathlib
 import re
 import sys
@@ -273,9 +275,19 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--check", action="store_true",
                     help="write nothing; exit 1 when a generated file differs")
+    ap.add_argument("--json", action="store_true",
+                    help="write nothing; print the rows as JSON (C++ name, class word, kind, "
+                         "result, parameters, comment)")
     ap.add_argument("--table", type=pathlib.Path, default=TABLE)
     opts = ap.parse_args()
     rows = read_table(opts.table)
+    if opts.json:
+        json.dump([{"name": r.word + r.cname, "word": r.word, "op": r.op,
+                    "kind": {"S": "class", "NEW": "new"}.get(r.kind, "object"),
+                    "result": r.result, "params": [list(p) for p in r.params], "doc": r.doc}
+                   for r in rows], sys.stdout, indent=1)
+        print()
+        return 0
     names = [r.name for r in rows]
     if len(set(names)) != len(names):
         fail("a C name twice: %s" % sorted({n for n in names if names.count(n) > 1}))
