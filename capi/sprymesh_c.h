@@ -25,15 +25,16 @@
  *
  * Errors. Nothing is thrown across this interface. A call that fails returns its
  * documented failure value (NULL, -1 or 0) and leaves a message, read by
- * sm_LastError() on the same thread; every call clears it first. The string
+ * sm_LastError() on the same thread; every call clears it first (but sm_LastError,
+ * sm_Version, sm_AbiVersion and sm_BufferRelease, which leave it). The string
  * sm_LastError() returns is the library's: it stays valid and unchanged until the
  * next sm_ call on the same thread (copy it to keep it longer).
  *
  * Threads. The library is single-threaded by design: one world per process, used
  * from one thread at a time (the batched step's own worker threads aside, which the
  * library starts and joins inside sm_PhysicsUpdate). A call that enters while
- * another thread is inside a call is refused: it does nothing, returns 0, NULL or
- * -1, and sm_LastError() says "called from two threads at once". A callback may call
+ * another thread is inside a call is refused: it does nothing, returns 0 or NULL,
+ * and sm_LastError() says "called from two threads at once". A callback may call
  * back into the interface on its own thread.
  *
  * Strings go in as UTF-8 (NULL taken as ""); a string result is copied into the
