@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -357,7 +358,11 @@ public:
         } catch (const sm::StreamError&) {
         }
         if (!p) {
-            const std::string why = ClassOf<H>::LastLoadError();
+            std::string why = ClassOf<H>::LastLoadError();
+            std::error_code ec;
+            if (why == "cannot be opened" && !lastPath.empty() &&
+                !std::filesystem::exists(std::filesystem::symlink_status(lastPath, ec)))
+                why = "no such file";
             Fail(why.empty() ? "failed" : why);
         }
         return New<H>(p);

@@ -355,7 +355,8 @@ TEST_F(CapiTest, AFailedLoadSaysWhy) {
         else
             sm_AdvBodyLastLoadError(reason, sizeof reason);
         ASSERT_NE(reason[0], 0) << c.path;
-        EXPECT_EQ(why, std::string(c.zone ? "sm_ZoneLoad: " : "sm_AdvBodyLoad: ") + reason + " ('" +
+        const std::string said = c.path == missing ? "no such file" : reason;
+        EXPECT_EQ(why, std::string(c.zone ? "sm_ZoneLoad: " : "sm_AdvBodyLoad: ") + said + " ('" +
                            c.path + "')");
     }
     // From memory too.
