@@ -136,6 +136,7 @@ SM_API int sm_AbiVersion(void);
 SM_API const char* sm_LastError(void);
 
 /* --- Handles --------------------------------------------------------------- */
+/** Drops the handle (NULL is ignored; a handle of another kind is refused, kept). */
 SM_API void sm_MassRelease(sm_Mass* mass);
 SM_API void sm_ConstraintRelease(sm_Constraint* constraint);
 SM_API void sm_BodyRelease(sm_Body* body);
@@ -164,7 +165,9 @@ SM_API sm_Body* sm_AdvBodyAsBody(sm_AdvBody* body);
 SM_API sm_Image* sm_ImageLoad(const char* path, int flags);
 /** An image of one frame from width * height RGBA pixels, rows top down. */
 SM_API sm_Image* sm_ImageCreate(int width, int height, const unsigned char* rgba);
+/** The image's width in pixels. */
 SM_API int sm_ImageGetWidth(sm_Image* image);
+/** The image's height in pixels. */
 SM_API int sm_ImageGetHeight(sm_Image* image);
 /** The zone's quadtree (brought up to date first); NULL when it has none. */
 SM_API sm_QuadTree* sm_ZoneGetQuadTree(sm_Zone* zone);
