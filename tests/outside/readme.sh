@@ -19,7 +19,7 @@ for f in "$src"/* "$src"/.[!.]*; do
 done
 # The fenced blocks of one language, the whole README's in order.
 blocks() { awk -v lang="$1" '/^```/ { if (inside) { inside = 0; next } if ($0 == "```" lang) { inside = 1; next } } inside' "$readme"; }
-blocks sh | sed "s#/opt/sprymesh#$prefix#g" >"$work/commands.sh"
+{ echo "PS4='+ \$(date +%T) '; set -x"; blocks sh | sed "s#/opt/sprymesh#$prefix#g"; } >"$work/commands.sh"
 grep 'make install' "$work/commands.sh" >/dev/null || fail "no install command in the README's sh blocks"
 grep 'pkg-config' "$work/commands.sh" >/dev/null || fail "no pkg-config command in the README's sh blocks"
 # demo.cpp: the README's C++ block with a main().
@@ -32,11 +32,15 @@ unset PKG_CONFIG_PATH PYTHONPATH LD_LIBRARY_PATH LIBRARY_PATH CPATH CMAKE_PREFIX
 unset MAKEFLAGS MFLAGS MAKELEVEL
 if [ -n "$launcher" ]; then
   export CMAKE_CXX_COMPILER_LAUNCHER=$launcher CMAKE_C_COMPILER_LAUNCHER=$launcher
+  # ccache: the same file in another temporary folder is the same compilation.
+  export CCACHE_BASEDIR=$work
 fi
 # The sanitizers of the suite's own build are not the reader's.
 unset ASAN_OPTIONS UBSAN_OPTIONS LD_PRELOAD
 cd "$work/clone"
-bash -euo pipefail -x "$work/commands.sh" >"$work/log" 2>&1 || { cat "$work/log"; fail "the README's commands"; }
+bash -euo pipefail "$work/commands.sh" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "the README's commands"; }
+grep '^+ ' "$work/log" >"$work/steps"  # each command with the time it started
 grep '^step 400 centre' "$work/log" >/dev/null || { cat "$work/log"; fail "the C example's output"; }
 version=$(sed -n 's/^project(SpryMesh VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 grep -x "$version" "$work/log" >/dev/null || { cat "$work/log"; fail "no version $version from Python"; }
@@ -46,4 +50,5 @@ grep -x "$version" "$work/log" >/dev/null || { cat "$work/log"; fail "no version
 # wheel.smb that demo wrote).
 PYTHONPATH=$prefix/lib/python3/dist-packages /usr/bin/python3 readme.py >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "the README's Python block"; }
+cat "$work/steps"
 echo "ok: the README's commands against $(basename "$(ls "$prefix"/lib/python3/dist-packages/sprymesh*.so)")"
