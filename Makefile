@@ -12,23 +12,38 @@ TEST_PACKAGES := $(TESTBED_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev 
                  libclang-rt-14-dev xvfb xauth xdotool imagemagick \
                  python3-dev python3-pytest python3-numpy pybind11-dev python3-matplotlib
 DOCS_PACKAGES := cmake make g++ libpng-dev zlib1g-dev doxygen
+# `make install`: the library, the C interface and the Python module.
+INSTALL_PACKAGES := cmake make g++ pkg-config libpng-dev zlib1g-dev python3-dev python3-numpy \
+                    pybind11-dev
+PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
 FUZZ := build/fuzz
+LIB := build/lib
 
-# Installs the missing packages of a list.
+# Installs the missing packages of a list. Another apt-get or dpkg at work holds the
+# package lock: apt-get install waits up to two minutes for it, and the index update,
+# which gives up at once, is tried again every 5 s for as long.
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
-	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	  for try in $$(seq 24); do \
+	    err=$$($(SUDO) apt-get update -qq 2>&1 >/dev/null) && break; \
+	    echo "$$err" | grep -q 'Could not get lock' || { echo "$$err" >&2; exit 1; }; \
+	    [ $$try = 1 ] && echo "waiting for the package lock"; \
+	    [ $$try = 24 ] && { echo "$$err" >&2; exit 1; }; \
+	    sleep 5; \
+	  done; \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get -o DPkg::Lock::Timeout=120 install -y -qq \
+	    --no-install-recommends $$missing >/dev/null; \
 	fi
 endef
 
-.PHONY: all deps run-deps testbed-deps configure build run testbed test unit fuzz bench docs clean
+.PHONY: all deps run-deps testbed-deps configure build run testbed install test unit fuzz bench docs \
+        clean
 
 all: build
 
@@ -55,6 +70,19 @@ run: configure
 testbed: testbed-deps configure
 	cmake --build $(RELEASE) -j $(JOBS) --target sprymesh-testbed
 	./$(RELEASE)/testbed/sprymesh-testbed
+
+# The library, its C interface and the Python module (for /usr/bin/python3, whose NumPy
+# Debian has), built in Release by the README's CMake line and installed into PREFIX:
+# through sudo when not root and PREFIX, or the folder it will be made in, is not
+# writable.
+install:
+	$(call install_missing,$(INSTALL_PACKAGES))
+	cmake -S . -B $(LIB) -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_DEV=OFF \
+	  -DSPRYMESH_BUILD_PYTHON=ON >/dev/null
+	cmake --build $(LIB) -j $(JOBS)
+	@dir=$(abspath $(PREFIX)); while [ ! -e "$$dir" ]; do dir=$$(dirname "$$dir"); done; \
+	as=; [ -w "$$dir" ] || as="$(SUDO)"; \
+	echo "installing into $(PREFIX)"; $$as cmake --install $(LIB) --prefix $(abspath $(PREFIX)) >/dev/null
 
 # Every test: a short bounded fuzzing run of each file loader, then the unit and
 # end-to-end suites built with AddressSanitizer and UndefinedBehaviorSanitizer (last,

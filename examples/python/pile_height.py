@@ -1,10 +1,9 @@
 """Soft rings rain into a box and settle into a pile; the pile's height is plotted
 over time into docs/pile-height.png.
 
-Run from the repository root with the module on the path, from a build tree:
-    PYTHONPATH=build/release/python python3 examples/python/pile_height.py
-or from an installed prefix:
-    PYTHONPATH=/opt/sprymesh/lib/python3.11/site-packages python3 examples/python/pile_height.py
+Run from the repository root with the module installed (make install PREFIX=/opt/sprymesh),
+under Debian's interpreter, which has NumPy; the plot's file may be named:
+    PYTHONPATH=/opt/sprymesh/lib/python3/dist-packages /usr/bin/python3 examples/python/pile_height.py
 """
 import math
 import sys

@@ -2,7 +2,7 @@
 # Builds and installs the library alone, as the README's command line does, shared,
 # with SDL2, OpenGL, GoogleTest, Google Benchmark, Python and Doxygen made
 # unfindable; then checks the sonames and that a C++ and a C program build against
-# the installed tree through pkg-config alone and run.
+# the installed tree through pkg-config alone and run (the run path is pkg-config's).
 set -euo pipefail
 # Checks read their whole input (grep >/dev/null, not grep -q): under pipefail a grep
 # that stops at its first match fails the writer it left with SIGPIPE.
@@ -15,7 +15,10 @@ for p in SDL2 OpenGL GTest benchmark Python3 pybind11 Doxygen; do
   unfindable+=("-DCMAKE_DISABLE_FIND_PACKAGE_$p=ON")
 done
 launch=()
-[ -n "$launcher" ] && launch=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
+if [ -n "$launcher" ]; then
+  launch=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
+  export CCACHE_BASEDIR=$work  # ccache: the same file in another temporary folder
+fi
 # The README's line, with this test's folders and BUILD_SHARED_LIBS.
 cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DSPRYMESH_DEV=OFF \
       -DBUILD_SHARED_LIBS=ON "${unfindable[@]}" "${launch[@]}" >"$work/log" 2>&1 &&
@@ -47,14 +50,13 @@ int main() {
 }
 CPP
 # shellcheck disable=SC2046
-g++ -std=c++17 "$work/demo.cpp" -o "$work/demo" $(pkg-config --cflags --libs sprymesh) \
-    -Wl,-rpath,"$(pkg-config --variable=libdir sprymesh)" || fail "C++ program through pkg-config"
+g++ -std=c++17 "$work/demo.cpp" -o "$work/demo" $(pkg-config --cflags --libs sprymesh) ||
+  fail "C++ program through pkg-config"
 "$work/demo" || fail "the C++ program"
 
 # The C example through pkg-config, strict C99.
 # shellcheck disable=SC2046
 gcc -std=c99 -Wall -Wextra -pedantic -Werror "$src/examples/c/ring_drop.c" -o "$work/ring_drop" \
-    $(pkg-config --cflags --libs sprymesh_c) -lm \
-    -Wl,-rpath,"$(pkg-config --variable=libdir sprymesh_c)" || fail "C program through pkg-config"
+    $(pkg-config --cflags --libs sprymesh_c) -lm || fail "C program through pkg-config"
 "$work/ring_drop" | grep '^step 400 centre' >/dev/null || fail "the C program"
 echo "ok: $(basename "$lib"), $(basename "$clib"), C++ and C programs through pkg-config"

@@ -37,7 +37,7 @@ configure "$work/c" -DOUTSIDE_C=ON -DEXAMPLE_C="$here/../../examples/c/ring_drop
 ldd "$work/c/ring_drop" | grep 'libsprymesh_c\.so\.1' >/dev/null || fail "the C example without libsprymesh_c.so.1"
 
 # The Python module, when built, from the prefix's site folder.
-site=$(find "$work/prefix" -name 'sprymesh*.so' -path '*site-packages*' | head -1)
+site=$(find "$work/prefix" -name 'sprymesh*.so' -path '*-packages/*' | head -1)
 if [ -n "$site" ]; then
   preload=""  # a sanitized module needs its runtimes loaded before the interpreter's
   [ -z "$flags" ] || preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libstdc++.so)"
