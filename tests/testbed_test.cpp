@@ -121,7 +121,7 @@ TEST_F(FileScene, LoadsTheBodyTheCreatureSceneSaved) {
     settings.savePath = dir.path + "/creature.smb";
     {
         Testbed tb(settings);
-        ASSERT_TRUE(tb.Start(testbed::kCreatureScene));
+        ASSERT_TRUE(tb.Start(*testbed::FindScene("creature")));
         const int before = TAdvBody::CountAll();
         Press('W');
         Press('L');
@@ -130,7 +130,7 @@ TEST_F(FileScene, LoadsTheBodyTheCreatureSceneSaved) {
     }
     settings.loadPath = settings.savePath;
     Testbed tb(settings);
-    ASSERT_TRUE(tb.Start(testbed::kFileScene)) << tb.Error();
+    ASSERT_TRUE(tb.Start(*testbed::FindScene("file"))) << tb.Error();
     tb.Step();
     EXPECT_EQ(tb.figures().masses, 13);
 }
@@ -146,7 +146,7 @@ TEST_F(FileScene, RainsOntoALoadedZone) {
     SceneSettings settings;
     settings.loadPath = path;
     Testbed tb(settings);
-    ASSERT_TRUE(tb.Start(testbed::kFileScene)) << tb.Error();
+    ASSERT_TRUE(tb.Start(*testbed::FindScene("file"))) << tb.Error();
     int zoneContacts = 0;
     for (int step = 0; step < 600; ++step) {
         tb.Step();
@@ -166,7 +166,7 @@ TEST_F(FileScene, RefusesAFileThatIsNone) {
         SceneSettings settings;
         settings.loadPath = name;
         Testbed tb(settings);
-        EXPECT_FALSE(tb.Start(testbed::kFileScene)) << name;
+        EXPECT_FALSE(tb.Start(*testbed::FindScene("file"))) << name;
         EXPECT_NE(tb.Error().find(name), std::string::npos) << tb.Error();
         const char* why = name == path ? ": not a body file" : ": not a zone file";
         EXPECT_NE(tb.Error().find(why), std::string::npos) << tb.Error();
