@@ -89,13 +89,14 @@ void Gui::Begin(FrameInput& scene) {
     // This frame's share of the events. ImGui sees the state a frame ends in, so a
     // frame stops before an event that would hide one it took: a button's second
     // change (a click is down one frame, up the next), a key's second change, a move
-    // after a click (the click lands where it was made), keys and clicks apart, and
+    // after a click (the click lands where it was made), keys and clicks apart, a
+    // modifier after a key's press (the press keeps the modifiers it came with), and
     // a key after typed text (ImGui does a frame's keys before its text).
     for (InputEvent& e : InputTakeEvents()) pending_.push_back(std::move(e));
     int hits[3] = {}, wheel = 0;
     std::string text;
     bool buttonChanged[3] = {}, keyChanged[INPUT_KEYS] = {};
-    bool clicked = false, keyed = false, typed = false;
+    bool clicked = false, keyed = false, typed = false, pressed = false;
     scene.presses.clear();
     while (!pending_.empty()) {
         const InputEvent& e = pending_.front();
@@ -113,14 +114,17 @@ void Gui::Begin(FrameInput& scene) {
             if (clicked) break;
             wheel += e.code;
         } else if (e.kind == InputEvent::KEY) {
-            if (keyChanged[e.code] || clicked || (typed && e.down)) break;
+            const bool modifier = e.code == KEY_CTRL || e.code == KEY_SHIFT || e.code == KEY_ALT;
+            if (keyChanged[e.code] || clicked || (typed && e.down) || (modifier && pressed)) break;
             keyChanged[e.code] = keyed = true;
+            pressed |= e.down && !modifier;
             keys_[e.code] = e.down;
             if (e.down) scene.presses.push_back({e.code, Mods()});
         } else if (e.kind == InputEvent::TEXT) {
             if (clicked) break;
             text += e.text;
             typed = true;
+
         }
         pending_.pop_front();
     }
@@ -221,6 +225,8 @@ void WrappedColoured(const ImVec4& colour, const std::string& text) {
 
 // Lines of the scene's status kept at the panel's foot: a longer one scrolls there.
 constexpr int kStatusLines = 3;
+// The width of the panel's fields, their labels beside them.
+constexpr float kItemWidth = 150;
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -237,7 +243,7 @@ void Testbed::DrawPanel() {
     ImGui::Begin("SpryMesh testbed", nullptr,
                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                      ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PushItemWidth(150);
+    ImGui::PushItemWidth(kItemWidth);
 
     const SceneDef* next = nullptr;
     if (Header("Scenes")) {
@@ -260,7 +266,14 @@ void Testbed::DrawPanel() {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float statusHeight = kStatusLines * ImGui::GetTextLineHeightWithSpacing();
     const float foot = statusHeight + 2 * style.ItemSpacing.y + 1;  // and a separator
-    auto room = [&](const char* id) { ImGui::BeginChild(id, ImVec2(0, -foot)); };
+    auto room = [&](const char* id) {
+        ImGui::BeginChild(id, ImVec2(0, -foot));
+        ImGui::PushItemWidth(kItemWidth);  // a child starts with its own widths
+    };
+    auto roomEnd = [] {
+        ImGui::PopItemWidth();
+        ImGui::EndChild();
+    };
     if (ImGui::BeginTabBar("tabs")) {
         if (ImGui::BeginTabItem("World")) {
             room("world");
@@ -309,7 +322,7 @@ void Testbed::DrawPanel() {
             Wrapped("events %d", f.events);
             Wrapped("frame: drawing %.2f ms, panel %.2f ms", f.drawMs, f.panelMs);
             if (Header("Step profile")) ProfileTable(f);
-            ImGui::EndChild();
+            roomEnd();
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Views")) {
@@ -326,7 +339,7 @@ void Testbed::DrawPanel() {
                     "and normal; the surface nearest the mouse");
             ImGui::Checkbox("overlay", &views.overlay);
             ImGui::Checkbox("keys (F1)", &views.help);
-            ImGui::EndChild();
+            roomEnd();
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Files")) {
@@ -347,14 +360,14 @@ void Testbed::DrawPanel() {
             if (!fileError_.empty()) WrappedColoured(ImVec4(1, 0.5f, 0.4f, 1), fileError_);
             WrappedColoured(style.Colors[ImGuiCol_TextDisabled],
                             "written files go to " + DataDir());
-            ImGui::EndChild();
+            roomEnd();
             ImGui::EndTabItem();
         }
         if (sceneTab &&
             ImGui::BeginTabItem(sceneTab, nullptr, entered ? ImGuiTabItemFlags_SetSelected : 0)) {
             room("scene");
             scene_->DrawControls();
-            ImGui::EndChild();
+            roomEnd();
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();

@@ -265,8 +265,11 @@ void EditorScene::DrawControls() {
     Actions();
     ImGui::Separator();
     // The properties change with the selection: they scroll, the buttons above stay.
+    const float width = ImGui::CalcItemWidth();  // the panel's, which a child does not keep
     ImGui::BeginChild("properties");
+    ImGui::PushItemWidth(width);
     Properties();
+    ImGui::PopItemWidth();
     ImGui::EndChild();
 }
 

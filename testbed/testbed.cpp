@@ -105,6 +105,25 @@ const CommandLine& Command() {
     return command;
 }
 
+// Breaks a line into lines of at most width characters, at a space where there is
+// one (a double space first: it parts the overlay's figures); the lines after the
+// first are indented by two.
+std::vector<std::string> WrapText(const std::string& text, size_t width) {
+    std::vector<std::string> out;
+    std::string rest = text;
+    while (rest.size() > width) {
+        size_t cut = rest.rfind("  ", width);
+        if (cut == std::string::npos || cut < width / 2) cut = rest.rfind(' ', width);
+        if (cut == std::string::npos || cut == 0) cut = width;
+        out.push_back(rest.substr(0, cut));
+        const size_t next = rest.find_first_not_of(' ', cut);
+        rest = next == std::string::npos ? "" : "  " + rest.substr(next);
+        if (rest.size() <= 2) rest.clear();
+    }
+    if (!rest.empty() || out.empty()) out.push_back(rest);
+    return out;
+}
+
 double Millis(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -560,19 +579,25 @@ void Testbed::DrawOverlay() {
                       f.lastStepMs, f.stepMs, f.masses, f.constraints, f.Contacts(), f.massContacts,
                       f.zoneContacts, f.boxContacts, f.events);
         const std::string state = "steps " + std::to_string(f.steps) + "  " + SettingsLine();
-        const std::string lines[] = {
+        const std::string text[] = {
             std::to_string(number) + " " + def_->name + ": " + def_->title, figures,        state,
             std::string("keys: ") + def_->help + "   (F1: all keys)",       scene_->status,
         };
-        GfxSetColor(0, 0, 0);
-        GfxSetAlpha(0.6f);
-        GfxDrawRect(0, 0, w, 5 * 18 + 8);
-        GfxSetAlpha(1);
         const int colours[][3] = {
             {255, 255, 255}, {255, 220, 120}, {180, 220, 255}, {170, 170, 170}, {140, 255, 160}};
-        for (int k = 0; k < 5; ++k) {
-            GfxSetColor(colours[k][0], colours[k][1], colours[k][2]);
-            GfxDrawText(lines[k], 8, 4 + 18.0f * k);
+        // Each line wrapped to the width beside the panel (8 pixels a character).
+        const size_t chars = static_cast<size_t>(std::max(16.0f, (w - 16) / 8));
+        std::vector<std::pair<std::string, int>> lines;
+        for (int k = 0; k < 5; ++k)
+            for (const std::string& line : WrapText(text[k], chars)) lines.emplace_back(line, k);
+        GfxSetColor(0, 0, 0);
+        GfxSetAlpha(0.6f);
+        GfxDrawRect(0, 0, w, 18.0f * static_cast<float>(lines.size()) + 8);
+        GfxSetAlpha(1);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const int* c = colours[lines[k].second];
+            GfxSetColor(c[0], c[1], c[2]);
+            GfxDrawText(lines[k].first, 8, 4 + 18.0f * static_cast<float>(k));
         }
     }
     if (views.help) {
@@ -582,12 +607,18 @@ void Testbed::DrawOverlay() {
             "F1 help  F2 masses  F3 constraints  F4 grid cells  F5 quadtrees  F6 events",
             "F7 overlay  F8 grid on/off  F9 exact/batched step  F10 queries",
         };
+        const size_t chars = static_cast<size_t>(std::max(16.0f, (w - 16) / 8));
+        std::vector<std::string> lines;
+        for (const char* line : help)
+            for (const std::string& part : WrapText(line, chars)) lines.push_back(part);
+        const float top = h - 18.0f * static_cast<float>(lines.size()) - 8;
         GfxSetColor(0, 0, 0);
         GfxSetAlpha(0.6f);
-        GfxDrawRect(0, h - 4 * 18 - 8, w, 4 * 18 + 8);
+        GfxDrawRect(0, top, w, h - top);
         GfxSetAlpha(1);
         GfxSetColor(200, 200, 200);
-        for (int k = 0; k < 4; ++k) GfxDrawText(help[k], 8, h - 4 * 18 - 4 + 18.0f * k);
+        for (size_t k = 0; k < lines.size(); ++k)
+            GfxDrawText(lines[k], 8, top + 4 + 18.0f * static_cast<float>(k));
     }
 }
 
