@@ -89,20 +89,22 @@ void Gui::Begin(FrameInput& scene) {
     // This frame's share of the events. ImGui sees the state a frame ends in, so a
     // frame stops before an event that would hide one it took: a button's second
     // change (a click is down one frame, up the next), a key's second change, a move
-    // after a click (the click lands where it was made), keys and clicks apart, a
+    // after a click (the click lands where it was made), a press after a move (ImGui
+    // finds what is under the mouse a frame late: a tab, clicked as the mouse comes
+    // from another item, would not see the click), keys and clicks apart, a
     // modifier after a key's press (the press keeps the modifiers it came with), and
     // a key after typed text (ImGui does a frame's keys before its text).
     for (InputEvent& e : InputTakeEvents()) pending_.push_back(std::move(e));
     int hits[3] = {}, wheel = 0;
     std::string text;
     bool buttonChanged[3] = {}, keyChanged[INPUT_KEYS] = {};
-    bool clicked = false, keyed = false, typed = false, pressed = false;
+    bool clicked = false, keyed = false, typed = false, pressed = false, moved = false;
     scene.presses.clear();
     while (!pending_.empty()) {
         const InputEvent& e = pending_.front();
         if (e.kind == InputEvent::BUTTON && e.code >= 1 && e.code <= 3) {
             const int b = e.code - 1;
-            if (buttonChanged[b] || keyed || typed) break;
+            if (buttonChanged[b] || keyed || typed || (moved && e.down)) break;
             buttonChanged[b] = clicked = true;
             buttons_[b] = e.down;
             hits[b] += e.down;
@@ -110,6 +112,7 @@ void Gui::Begin(FrameInput& scene) {
             if (clicked) break;
             mouseX_ = e.x;
             mouseY_ = e.y;
+            moved = true;
         } else if (e.kind == InputEvent::WHEEL) {
             if (clicked) break;
             wheel += e.code;

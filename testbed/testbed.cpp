@@ -271,6 +271,7 @@ bool Testbed::LoadFile(const std::string& path) {
     std::fprintf(stderr, "sprymesh-testbed: %s\n", fileError_.c_str());
     settings_.loadPath.clear();
     Start(*files);
+    scene_->status = fileError_;
     return false;
 }
 
