@@ -61,37 +61,45 @@ std::string SceneNames(const char* conjunction, bool filesOnly = false) {
     return out;
 }
 
-// Breaks text into lines of at most width characters at spaces, the first after
-// first, the others after indent.
-std::string Wrap(const std::string& text, size_t width, const std::string& first,
-                 const std::string& indent) {
-    std::string out = first, line;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(at, end - at);
-        if (!line.empty() &&
-            (out.empty() ? 0 : indent.size()) + line.size() + 1 + word.size() > width) {
-            out += line + "\n" + indent;
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        at = end + 1;
+// Breaks a line into lines of at most width characters, at a space where there is
+// one (a double space first: it parts the overlay's figures); the lines after the
+// first start with indent.
+std::vector<std::string> WrapText(const std::string& text, size_t width,
+                                  const std::string& indent = "  ") {
+    std::vector<std::string> out;
+    std::string rest = text;
+    while (rest.size() > width) {
+        size_t cut = rest.rfind("  ", width);
+        if (cut == std::string::npos || cut < width / 2) cut = rest.rfind(' ', width);
+        if (cut == std::string::npos || cut <= indent.size()) cut = width;
+        out.push_back(rest.substr(0, cut));
+        const size_t next = rest.find_first_not_of(' ', cut);
+        rest = next == std::string::npos ? "" : indent + rest.substr(next);
+        if (rest.size() <= indent.size()) rest.clear();
     }
-    return out + line + "\n";
+    if (!rest.empty() || out.empty()) out.push_back(rest);
+    return out;
+}
+
+// An option of the usage: its name, and what it does wrapped beside it.
+std::string Option(const std::string& name, const std::string& text) {
+    const size_t column = 23;
+    std::string out;
+    for (const std::string& line : WrapText(text, 80 - column, ""))
+        out += (out.empty() ? "  " + name + std::string(column - 2 - name.size(), ' ')
+                            : std::string(column, ' ')) +
+               line + "\n";
+    return out;
 }
 
 std::string Usage() {
-    const std::string pad(23, ' ');
     return "usage: sprymesh-testbed [--scene NAME] [--load FILE] [--steps N] [--screenshot "
            "FILE.png]\n"
            "With no options: a window showing the first scene; number keys choose a scene.\n" +
-           Wrap("start with that scene: " + SceneNames("or"), 80, "  --scene NAME         ", pad) +
-           Wrap("a body file (.smb) or zone file (.smz), shown in the " +
+           Option("--scene NAME", "start with that scene: " + SceneNames("or")) +
+           Option("--load FILE", "a body file (.smb) or zone file (.smz), shown in the " +
                     std::string(FileScene() ? FileScene()->name : "file") +
-                    " scene (or, with --scene, in " + SceneNames("or", true) + ")",
-                80, "  --load FILE          ", pad) +
+                    " scene (or, with --scene, in the " + SceneNames("or", true) + " scene)") +
            "  --steps N            no window: run N steps and print the overlay's figures\n"
            "  --screenshot FILE    run the steps (0 without --steps), draw one frame into a\n"
            "                       window and save it as a PNG file\n"
@@ -103,25 +111,6 @@ const CommandLine& Command() {
     static const std::string usage = Usage();
     static const CommandLine command{"sprymesh-testbed", usage.c_str()};
     return command;
-}
-
-// Breaks a line into lines of at most width characters, at a space where there is
-// one (a double space first: it parts the overlay's figures); the lines after the
-// first are indented by two.
-std::vector<std::string> WrapText(const std::string& text, size_t width) {
-    std::vector<std::string> out;
-    std::string rest = text;
-    while (rest.size() > width) {
-        size_t cut = rest.rfind("  ", width);
-        if (cut == std::string::npos || cut < width / 2) cut = rest.rfind(' ', width);
-        if (cut == std::string::npos || cut == 0) cut = width;
-        out.push_back(rest.substr(0, cut));
-        const size_t next = rest.find_first_not_of(' ', cut);
-        rest = next == std::string::npos ? "" : "  " + rest.substr(next);
-        if (rest.size() <= 2) rest.clear();
-    }
-    if (!rest.empty() || out.empty()) out.push_back(rest);
-    return out;
 }
 
 double Millis(std::chrono::steady_clock::duration d) {
