@@ -3,6 +3,7 @@
 #include "input.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 #include "host_internal.h"
@@ -11,7 +12,25 @@ namespace sm {
 namespace {
 
 InputState input;
+std::deque<InputEvent> events;
 bool external = false;
+
+// Events waiting for a reader: a few seconds of fast typing and mouse motion.
+constexpr size_t kMaxEvents = 1024;
+
+void Queue(InputEvent e) {
+    if (events.size() >= kMaxEvents) events.pop_front();
+    events.push_back(std::move(e));
+}
+
+void Queue(InputEvent::Kind kind, int code, bool down = false) {
+    InputEvent e;
+    e.kind = kind;
+    e.code = code;
+    e.down = down;
+    Queue(std::move(e));
+}
+
 bool mouseVisible = true;
 
 bool ValidKey(int key) {
@@ -82,23 +101,40 @@ void InputFlush() {
     for (auto& hits : input.buttonHits) hits = 0;
     input.wheel = 0;
     input.text.clear();
+    events.clear();
+}
+
+std::vector<InputEvent> InputTakeEvents() {
+    std::vector<InputEvent> out(std::make_move_iterator(events.begin()),
+                                std::make_move_iterator(events.end()));
+    events.clear();
+    return out;
 }
 
 // A press counts once however long the key is held: auto-repeat is not a hit.
 void InputFeedKey(int key, bool down) {
     if (external || !ValidKey(key)) return;
     if (down && !input.down[key]) Count(input.hits[key]);
+    if (down != (input.down[key] != 0)) Queue(InputEvent::KEY, key, down);
     input.down[key] = down ? 1 : 0;
 }
 
 void InputFeedMouseButton(int button, bool down) {
     if (external || !ValidButton(button)) return;
     if (down && !input.buttonDown[button]) Count(input.buttonHits[button]);
+    if (down != (input.buttonDown[button] != 0)) Queue(InputEvent::BUTTON, button, down);
     input.buttonDown[button] = down ? 1 : 0;
 }
 
 void InputFeedMouseMove(int x, int y) {
     if (external) return;
+    if (x != input.mouseX || y != input.mouseY) {
+        InputEvent e;
+        e.kind = InputEvent::MOVE;
+        e.x = x;
+        e.y = y;
+        Queue(std::move(e));
+    }
     input.mouseX = x;
     input.mouseY = y;
 }
@@ -108,6 +144,7 @@ void InputFeedWheel(int steps) {
     // Saturating, as the hit counts are.
     const long sum = static_cast<long>(input.wheel) + steps;
     input.wheel = static_cast<int>(std::clamp<long>(sum, -1000000, 1000000));
+    if (steps != 0) Queue(InputEvent::WHEEL, steps);
 }
 
 // Text waiting for a reader is kept to a bound: a program that never asks for it
@@ -116,6 +153,11 @@ void InputFeedText(const std::string& utf8) {
     if (external) return;
     constexpr size_t kMaxText = 4096;
     if (input.text.size() + utf8.size() <= kMaxText) input.text += utf8;
+    if (utf8.empty()) return;
+    InputEvent e;
+    e.kind = InputEvent::TEXT;
+    e.text = utf8;
+    Queue(std::move(e));
 }
 
 bool InputMouseVisible() {

@@ -2,6 +2,7 @@
 /// Keyboard and mouse polling. Key numbers are the Windows virtual-key codes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sm {
 
@@ -33,6 +34,21 @@ void InputHideMouse();
 void InputShowMouse();
 /// Forgets pending key and mouse hits (GfxOpen and GfxClose do this).
 void InputFlush();
+
+/// One raw event as it was fed, for a reader that needs the order of things within a
+/// frame: a click's press and release, a key pressed while Ctrl was held.
+struct InputEvent {
+    enum Kind { KEY, BUTTON, MOVE, WHEEL, TEXT };
+    Kind kind = KEY;
+    int code = 0;       // KEY: the key; BUTTON: the button; WHEEL: the steps
+    bool down = false;  // KEY, BUTTON: pressed, else released
+    int x = 0, y = 0;   // MOVE: the mouse position
+    std::string text;   // TEXT: what was typed (UTF-8)
+};
+/// The events fed since they were last taken, oldest first; then cleared. A press
+/// or release is an event only when it changes the key or button (auto-repeat is
+/// none). Up to a bound: in a program that never takes them, the oldest go.
+std::vector<InputEvent> InputTakeEvents();
 
 /// Raw events, as backends and scripted input deliver them.
 void InputFeedKey(int key, bool down);

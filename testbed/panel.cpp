@@ -6,11 +6,12 @@
 #include <imgui_impl_opengl2.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "files.h"
-#include "scene_editor.h"
+#include "scene.h"
 
 namespace testbed {
 
@@ -72,6 +73,11 @@ Gui::~Gui() {
     ImGui::DestroyContext();
 }
 
+int Gui::Mods() const {
+    return (keys_[KEY_CTRL] ? MOD_CTRL : 0) | (keys_[KEY_SHIFT] ? MOD_SHIFT : 0) |
+           (keys_[KEY_ALT] ? MOD_ALT : 0);
+}
+
 void Gui::Begin(FrameInput& scene) {
     ImGuiIO& io = ImGui::GetIO();
     if (render_) ImGui_ImplOpenGL2_NewFrame();
@@ -79,32 +85,61 @@ void Gui::Begin(FrameInput& scene) {
     const int now = ClockMillis();
     io.DeltaTime = std::max(0.001f, static_cast<float>(now - lastMillis_) / 1000.0f);
     lastMillis_ = now;
-    io.MousePos = ImVec2(static_cast<float>(InputMouseX()), static_cast<float>(InputMouseY()));
 
-    // A press and release within one frame (a quick click, or a script's) shows as
-    // one frame down, then up.
-    const int buttons[3] = {MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE};
-    int hits[3];
-    bool down[3];
-    for (int b = 0; b < 3; ++b) {
-        hits[b] = InputMouseHit(buttons[b]);
-        down[b] = InputMouseDown(buttons[b]) != 0;
-        io.MouseDown[b] = down[b] || hits[b] > 0;
-    }
-    const int wheel = InputMouseWheel();
+    // This frame's share of the events. ImGui sees the state a frame ends in, so a
+    // frame stops before an event that would hide one it took: a button's second
+    // change (a click is down one frame, up the next), a key's second change, a move
+    // after a click (the click lands where it was made), a press after a move (ImGui
+    // finds what is under the mouse a frame late: a tab, clicked as the mouse comes
+    // from another item, would not see the click), keys and clicks apart, a
+    // modifier after a key's press (the press keeps the modifiers it came with), and
+    // a key after typed text (ImGui does a frame's keys before its text).
+    for (InputEvent& e : InputTakeEvents()) pending_.push_back(std::move(e));
+    int hits[3] = {}, wheel = 0;
+    std::string text;
+    bool buttonChanged[3] = {}, keyChanged[INPUT_KEYS] = {};
+    bool clicked = false, keyed = false, typed = false, pressed = false, moved = false;
+    scene.presses.clear();
+    while (!pending_.empty()) {
+        const InputEvent& e = pending_.front();
+        if (e.kind == InputEvent::BUTTON && e.code >= 1 && e.code <= 3) {
+            const int b = e.code - 1;
+            if (buttonChanged[b] || keyed || typed || (moved && e.down)) break;
+            buttonChanged[b] = clicked = true;
+            buttons_[b] = e.down;
+            hits[b] += e.down;
+        } else if (e.kind == InputEvent::MOVE) {
+            if (clicked) break;
+            mouseX_ = e.x;
+            mouseY_ = e.y;
+            moved = true;
+        } else if (e.kind == InputEvent::WHEEL) {
+            if (clicked) break;
+            wheel += e.code;
+        } else if (e.kind == InputEvent::KEY) {
+            const bool modifier = e.code == KEY_CTRL || e.code == KEY_SHIFT || e.code == KEY_ALT;
+            if (keyChanged[e.code] || clicked || (typed && e.down) || (modifier && pressed)) break;
+            keyChanged[e.code] = keyed = true;
+            pressed |= e.down && !modifier;
+            keys_[e.code] = e.down;
+            if (e.down) scene.presses.push_back({e.code, Mods()});
+        } else if (e.kind == InputEvent::TEXT) {
+            if (clicked) break;
+            text += e.text;
+            typed = true;
 
-    // The keys of text editing, while a text field has them; held or hit this frame.
-    const bool typing = io.WantTextInput;
-    for (int k = 0; k < ImGuiKey_COUNT; ++k) {
-        const int key = io.KeyMap[k];
-        if (key <= 0) continue;
-        io.KeysDown[key] = InputKeyDown(key) || (typing && InputKeyHit(key) > 0);
+        }
+        pending_.pop_front();
     }
-    io.KeyShift = InputKeyDown(KEY_SHIFT);
-    io.KeyCtrl = InputKeyDown(KEY_CTRL);
-    io.KeyAlt = InputKeyDown(KEY_ALT);
-    const std::string text = InputText();
-    if (typing) io.AddInputCharactersUTF8(text.c_str());
+
+    io.MousePos = ImVec2(static_cast<float>(mouseX_), static_cast<float>(mouseY_));
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = buttons_[b];
+    for (int k = 0; k < INPUT_KEYS; ++k) io.KeysDown[k] = keys_[k];
+    io.KeyShift = keys_[KEY_SHIFT];
+    io.KeyCtrl = keys_[KEY_CTRL];
+    io.KeyAlt = keys_[KEY_ALT];
+    // Text goes to a text field only; the scene's keys are presses.
+    if (io.WantTextInput) io.AddInputCharactersUTF8(text.c_str());
 
     // Over the panel the mouse is the panel's, and while a popup of it is open. The
     // place decides, not last frame's hover: the mouse may have left since.
@@ -116,10 +151,12 @@ void Gui::Begin(FrameInput& scene) {
     const bool panelMouse = overPanel || (io.WantCaptureMouse && ImGui::IsAnyItemActive());
     scene.leftHits = panelMouse ? 0 : hits[0];
     scene.rightHits = panelMouse ? 0 : hits[1];
-    scene.leftDown = down[0] && !panelMouse;
-    scene.rightDown = down[1] && !panelMouse;
-    scene.middleDown = down[2] && !panelMouse;
+    scene.leftDown = buttons_[0] && !panelMouse;
+    scene.rightDown = buttons_[1] && !panelMouse;
+    scene.middleDown = buttons_[2] && !panelMouse;
     scene.wheel = overPanel ? 0 : wheel;
+    scene.x = mouseX_;
+    scene.y = mouseY_;
     scene.keys = !io.WantTextInput;
 }
 
@@ -170,6 +207,30 @@ void ProfileTable(const Figures& f) {
     ImGui::EndTable();
 }
 
+// The panel's text wraps at its edge: nothing is cut.
+void Wrapped(const char* fmt, ...) IM_FMTARGS(1);
+void Wrapped(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextV(fmt, args);
+    ImGui::PopTextWrapPos();
+    va_end(args);
+}
+
+void WrappedColoured(const ImVec4& colour, const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+// Lines of the scene's status kept at the panel's foot: a longer one scrolls there.
+constexpr int kStatusLines = 3;
+// The width of the panel's fields, their labels beside them.
+constexpr float kItemWidth = 150;
+
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -185,7 +246,7 @@ void Testbed::DrawPanel() {
     ImGui::Begin("SpryMesh testbed", nullptr,
                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                      ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PushItemWidth(150);
+    ImGui::PushItemWidth(kItemWidth);
 
     const SceneDef* next = nullptr;
     if (Header("Scenes")) {
@@ -199,12 +260,26 @@ void Testbed::DrawPanel() {
         ImGui::NewLine();
     }
 
-    // The rest in tabs; the editor's opens with the editor scene.
-    auto* editor = dynamic_cast<EditorScene*>(scene_.get());
-    const bool entered = editor && editorTabFor_ != scene_.get();
-    editorTabFor_ = editor ? scene_.get() : nullptr;
+    // The rest in tabs, above the status at the foot; a scene's own tab opens with
+    // the scene. Each tab's contents scroll in the room left, so that nothing below
+    // them moves.
+    const char* sceneTab = scene_->ControlsTab();
+    const bool entered = sceneTab && tabFor_ != scene_.get();
+    tabFor_ = sceneTab ? scene_.get() : nullptr;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float statusHeight = kStatusLines * ImGui::GetTextLineHeightWithSpacing();
+    const float foot = statusHeight + 2 * style.ItemSpacing.y + 1;  // and a separator
+    auto room = [&](const char* id) {
+        ImGui::BeginChild(id, ImVec2(0, -foot));
+        ImGui::PushItemWidth(kItemWidth);  // a child starts with its own widths
+    };
+    auto roomEnd = [] {
+        ImGui::PopItemWidth();
+        ImGui::EndChild();
+    };
     if (ImGui::BeginTabBar("tabs")) {
         if (ImGui::BeginTabItem("World")) {
+            room("world");
             if (ImGui::Button(paused ? "Run" : "Pause")) paused = !paused;
             ImGui::SameLine();
             if (ImGui::Button("Step") && paused) Step();
@@ -243,16 +318,18 @@ void Testbed::DrawPanel() {
             if (restart && !Restart()) next = SceneTable()[0];
             ImGui::Separator();
             const Figures& f = figures_;
-            ImGui::Text("steps %d   step %.3f ms (mean %.3f)", f.steps, f.lastStepMs, f.stepMs);
-            ImGui::Text("masses %d   constraints %d", f.masses, f.constraints);
-            ImGui::Text("contacts %d: mass %d, zone %d, box %d", f.Contacts(), f.massContacts,
-                        f.zoneContacts, f.boxContacts);
-            ImGui::Text("events %d", f.events);
-            ImGui::Text("frame: drawing %.2f ms, panel %.2f ms", f.drawMs, f.panelMs);
+            Wrapped("steps %d   step %.3f ms (mean %.3f)", f.steps, f.lastStepMs, f.stepMs);
+            Wrapped("masses %d   constraints %d", f.masses, f.constraints);
+            Wrapped("contacts %d: mass %d, zone %d, box %d", f.Contacts(), f.massContacts,
+                    f.zoneContacts, f.boxContacts);
+            Wrapped("events %d", f.events);
+            Wrapped("frame: drawing %.2f ms, panel %.2f ms", f.drawMs, f.panelMs);
             if (Header("Step profile")) ProfileTable(f);
+            roomEnd();
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Views")) {
+            room("views");
             ImGui::Checkbox("masses", &views.masses);
             ImGui::Checkbox("constraints", &views.constraints);
             ImGui::Checkbox("grid cells", &views.grid);
@@ -265,31 +342,46 @@ void Testbed::DrawPanel() {
                     "and normal; the surface nearest the mouse");
             ImGui::Checkbox("overlay", &views.overlay);
             ImGui::Checkbox("keys (F1)", &views.help);
+            roomEnd();
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Files")) {
+            room("files");
             ImGui::TextUnformatted("samples (media/samples):");
             const std::vector<std::string> samples = SampleFiles();
             if (samples.empty()) ImGui::TextDisabled("(none found)");
             for (const std::string& path : samples)
                 if (ImGui::Selectable(BaseName(path).c_str())) LoadFile(path);
             ImGui::Separator();
-            ImGui::InputText("##path", loadPath_, sizeof loadPath_);
+            ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x -
+                                    ImGui::CalcTextSize("Load").x - 2 * style.FramePadding.x -
+                                    style.ItemSpacing.x);
+            const bool enter = ImGui::InputText("##path", loadPath_, sizeof loadPath_,
+                                                ImGuiInputTextFlags_EnterReturnsTrue);
             ImGui::SameLine();
-            if (ImGui::Button("Load")) LoadFile(loadPath_);
-            if (!fileError_.empty())
-                ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%s", fileError_.c_str());
-            ImGui::TextDisabled("written files go to %s", DataDir().c_str());
+            if (ImGui::Button("Load") || enter) LoadFile(loadPath_);
+            if (!fileError_.empty()) WrappedColoured(ImVec4(1, 0.5f, 0.4f, 1), fileError_);
+            WrappedColoured(style.Colors[ImGuiCol_TextDisabled],
+                            "written files go to " + DataDir());
+            roomEnd();
             ImGui::EndTabItem();
         }
-        if (editor &&
-            ImGui::BeginTabItem("Editor", nullptr, entered ? ImGuiTabItemFlags_SetSelected : 0)) {
-            EditorPanel(*editor);
+        if (sceneTab &&
+            ImGui::BeginTabItem(sceneTab, nullptr, entered ? ImGuiTabItemFlags_SetSelected : 0)) {
+            room("scene");
+            scene_->DrawControls();
+            roomEnd();
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();
     }
-    if (!scene_->status.empty()) ImGui::TextWrapped("%s", scene_->status.c_str());
+    // The status at the foot, in a place of its own.
+    ImGui::SetCursorPosY(ImGui::GetWindowHeight() - style.WindowPadding.y - statusHeight -
+                         style.ItemSpacing.y - 1);
+    ImGui::Separator();
+    ImGui::BeginChild("status", ImVec2(0, statusHeight));
+    if (!scene_->status.empty()) Wrapped("%s", scene_->status.c_str());
+    ImGui::EndChild();
     ImGui::PopItemWidth();
     ImGui::End();
     if (next) Switch(*next);

@@ -1,6 +1,8 @@
 #pragma once
 // The testbed's scenes: each shows one thing the library does. A scene lives in a
-// file of its own and is registered as data (a SceneDef) in scene_table.cpp.
+// file of its own: a class over Scene, overriding what it does besides being stepped
+// and drawn by the testbed, and one line beside it that registers it (a
+// SceneRegistrar), so that the testbed finds it without knowing its name.
 #include <sprymesh.h>
 
 #include <cstdint>
@@ -23,8 +25,14 @@ struct SceneSettings {
     std::string error;                      // why create gave no scene
 };
 
-/// A running scene: what it keeps between steps. The world itself is the library's
-/// current world, made anew by every create.
+struct FrameInput;
+
+/// Modifier keys held at a key's press.
+enum KeyMods { MOD_CTRL = 1, MOD_SHIFT = 2, MOD_ALT = 4 };
+
+/// A running scene: what it keeps between steps, and what it does with the keys, the
+/// mouse and the panel. The world itself is the library's current world, made anew
+/// by every create.
 class Scene {
 public:
     virtual ~Scene() = default;
@@ -41,12 +49,45 @@ public:
     /// The scene starts on the batched step (the testbed's exact / batched choice is
     /// set to it); otherwise the choice stays as it was.
     bool startBatched = false;
+    /// The scene draws the queries itself (the testbed's queries view is then off).
+    bool drawsQueries = false;
+    /// The right button is the scene's (the testbed pans with the middle one only).
+    bool ownsRightButton = false;
     /// A line the scene shows under the overlay (what its last key did).
     std::string status;
+
     /// A point the view keeps centred on while the scene runs (the blob's camera);
     /// false for a still view.
     virtual bool Focus(float& x, float& y) const {
         (void)x, (void)y;
+        return false;
+    }
+    /// Runs before every world step: the scene's own motion.
+    virtual void Step() {}
+    /// Draws what the testbed's views do not show.
+    virtual void Draw() {}
+    /// A key pressed, with the modifiers held at that moment (KeyMods); one call per
+    /// press, in the order they came. True to restart the scene (settings changed).
+    virtual bool Keyboard(int key, int mods, SceneSettings& settings) {
+        (void)key, (void)mods, (void)settings;
+        return false;
+    }
+    /// Once a frame while the scene has the keys: what held keys do.
+    virtual void HeldKeys() {}
+    /// The mouse at world point (wx, wy), reach in world units; true when the scene
+    /// took it (the testbed's drag and pan then leave it alone).
+    virtual bool Mouse(const FrameInput& in, float wx, float wy, float reach) {
+        (void)in, (void)wx, (void)wy, (void)reach;
+        return false;
+    }
+    /// The title of the scene's own tab of the panel, or null for none; its
+    /// contents are DrawControls's.
+    virtual const char* ControlsTab() const { return nullptr; }
+    virtual void DrawControls() {}
+    /// Loads a body or zone file into the running scene; false when the scene does
+    /// not take files (the testbed then opens the file in the scene that does).
+    virtual bool Load(const std::string& path) {
+        (void)path;
         return false;
     }
 };
@@ -55,24 +96,35 @@ public:
 /// along the top.
 constexpr int kPanelWidth = 300, kOverlayHeight = 98;
 
-/// A scene as data. create builds a fresh world and returns null (with
-/// settings.error) when it cannot; step runs before every world step (the scene's
-/// own motion and controls); draw adds what the testbed's views do not show; keys
-/// reads the scene's own keys once a frame and returns true to restart the scene.
+/// A scene as the testbed lists it. create builds a fresh world and returns null
+/// (with settings.error) when it cannot.
 struct SceneDef {
+    int order;          // its place in the list, and so its number key (1, 2, ...)
     const char* name;   // for --scene
     const char* title;  // one line: what the scene shows
     const char* help;   // its own keys
     std::unique_ptr<Scene> (*create)(SceneSettings& settings);
-    void (*step)(Scene& scene);
-    void (*draw)(Scene& scene);
-    bool (*keys)(Scene& scene, SceneSettings& settings);
+    /// What --load and the panel's files do with it.
+    enum Files { NO_FILES, TAKES_FILES, OPENS_FILES };
+    /// TAKES_FILES: --load may start it with a file (settings.loadPath);
+    /// OPENS_FILES: besides, a file opens in it when no scene takes it.
+    Files files = NO_FILES;
+};
+
+/// Registers a scene with the testbed: one line beside the scene's class,
+///     const SceneRegistrar kRegistered({8, "rain", "...", "...", Create});
+/// The definition is copied; the list stays in the order of the definitions' order.
+class SceneRegistrar {
+public:
+    explicit SceneRegistrar(const SceneDef& def);
 };
 
 /// Every scene, in the order of their number keys (1, 2, ...).
 const std::vector<const SceneDef*>& SceneTable();
 /// The scene of that name, or null.
 const SceneDef* FindScene(const std::string& name);
+/// The scene a file opens in when the running one does not take it (null if none).
+const SceneDef* FileScene();
 
 // --- Helpers the scenes share ------------------------------------------------
 
@@ -123,18 +175,5 @@ private:
 /// A small picture made here (no media files): a face (kind 0) or a hat (kind 1),
 /// masked on black.
 sm::Image MakePicture(int kind);
-
-/// Each scene's definition, in its own file.
-extern const SceneDef kRingsScene;
-extern const SceneDef kZonesScene;
-extern const SceneDef kEventsScene;
-extern const SceneDef kCreatureScene;
-extern const SceneDef kRopeScene;
-extern const SceneDef kBlobScene;
-extern const SceneDef kFileScene;
-extern const SceneDef kRainScene;
-extern const SceneDef kRestScene;
-extern const SceneDef kQueryScene;
-extern const SceneDef kEditorScene;
 
 }  // namespace testbed

@@ -19,11 +19,15 @@ struct Blob : Scene {
     TConstraintPtr spokes[kSeg / 2];
     TConstraintPtr links[kSeg];
     float cx = 0, cy = 0, speed = 0;
+    bool bounce = false;  // Up was pressed: the next step bounces
     bool Focus(float& x, float& y) const override {
         x = cx;
         y = cy;
         return true;
     }
+    void Step() override;
+    void Draw() override;
+    bool Keyboard(int key, int mods, SceneSettings& settings) override;
 };
 
 void Build(Blob& s, float x, float y) {
@@ -62,9 +66,10 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
 
 // The game's controls: held Left / Right roll, Up bounces; faster blobs get stiffer
 // spokes and more iterations.
-void Step(Scene& scene) {
-    Blob& s = static_cast<Blob&>(scene);
-    const bool bounce = InputKeyHit(KEY_UP) != 0;
+void Blob::Step() {
+    Blob& s = *this;
+    const bool bounce = s.bounce;
+    s.bounce = false;
     float stiffness = bounce ? 1.0f : 0.8f;
     const float len = bounce ? 60.0f : 48.0f;
     if (s.speed > 8) stiffness = 1;
@@ -96,8 +101,8 @@ void Step(Scene& scene) {
     s.speed = std::sqrt((s.cx - ox) * (s.cx - ox) + (s.cy - oy) * (s.cy - oy));
 }
 
-void Draw(Scene& scene) {
-    Blob& s = static_cast<Blob&>(scene);
+void Blob::Draw() {
+    Blob& s = *this;
     std::vector<float> ring;
     for (const TMassPtr& m : s.rim) {
         ring.push_back(m->GetX() - s.cx);
@@ -117,9 +122,10 @@ void Draw(Scene& scene) {
     TPhysics::DrawOval(s.cx + 2, s.cy - 8, 7, 9);
 }
 
-bool Keys(Scene& scene, SceneSettings&) {
-    Blob& s = static_cast<Blob&>(scene);
-    if (InputKeyHit(KEY_SPACE)) {
+bool Blob::Keyboard(int key, int, SceneSettings&) {
+    Blob& s = *this;
+    if (key == KEY_UP) s.bounce = true;
+    if (key == KEY_SPACE) {
         s.body.reset();  // its constraints, and with them its masses, leave the world
         Build(s, kSpawnX, kSpawnY);
     }
@@ -128,14 +134,8 @@ bool Keys(Scene& scene, SceneSettings&) {
 
 }  // namespace
 
-extern const SceneDef kBlobScene = {
-    "blob",
-    "The game's blob: a ring of masses with spokes, rolled and bounced",
-    "Left / Right roll, Up bounce, Space back to the start",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered(
+    {6, "blob", "The game's blob: a ring of masses with spokes, rolled and bounced",
+     "Left / Right roll, Up bounce, Space back to the start", Create});
 
 }  // namespace testbed

@@ -18,6 +18,8 @@ struct Creature : Scene {
     TAdvBodyPtr selected;
     TZonePtr step;
     TAdvBodyPtr balloon;
+    void Draw() override;
+    bool Keyboard(int key, int mods, SceneSettings& settings) override;
 };
 
 // A balloon: a rim of 24 masses with no spokes, held round by the gas inside it.
@@ -81,10 +83,8 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
     return s;
 }
 
-void Step(Scene&) {}
-
-void Draw(Scene& scene) {
-    Creature& s = static_cast<Creature&>(scene);
+void Creature::Draw() {
+    Creature& s = *this;
     if (s.balloon && s.balloon->GetRestArea() > 0 &&
         (s.status.empty() || s.status.rfind("balloon", 0) == 0)) {
         char line[64];
@@ -101,11 +101,11 @@ void Draw(Scene& scene) {
     TPhysics::DrawLine(x, y, x + 8, y - 8);
 }
 
-bool Keys(Scene& scene, SceneSettings& settings) {
-    Creature& s = static_cast<Creature&>(scene);
+bool Creature::Keyboard(int key, int, SceneSettings& settings) {
+    Creature& s = *this;
     if (!s.selected) return false;
     TAdvBody& b = *s.selected;
-    if (InputKeyHit(Key('C'))) {
+    if (key == Key('C')) {
         // The copy stands beside its original: to the right, or to the left near the
         // world's right side.
         float minX, minY, maxX, maxY;
@@ -115,21 +115,21 @@ bool Keys(Scene& scene, SceneSettings& settings) {
         s.selected->Translate(b.GetX() + gap + kRadius < maxX ? gap : -gap, 0);
         s.status = "copied: " + std::to_string(TAdvBody::CountAll()) + " bodies";
     }
-    if (InputKeyHit(KEY_LEFT)) b.Move(-4, 0);
-    if (InputKeyHit(KEY_RIGHT)) b.Move(4, 0);
-    if (InputKeyHit(KEY_UP)) b.Move(0, -8);
-    if (InputKeyHit(Key('Q'))) b.Rotate(b.GetRotation() - 30);
-    if (InputKeyHit(Key('E'))) b.Rotate(b.GetRotation() + 30);
-    if (InputKeyHit(Key('S'))) b.Spin(12);
-    if (InputKeyHit(Key('F'))) {
+    if (key == KEY_LEFT) b.Move(-4, 0);
+    if (key == KEY_RIGHT) b.Move(4, 0);
+    if (key == KEY_UP) b.Move(0, -8);
+    if (key == Key('Q')) b.Rotate(b.GetRotation() - 30);
+    if (key == Key('E')) b.Rotate(b.GetRotation() + 30);
+    if (key == Key('S')) b.Spin(12);
+    if (key == Key('F')) {
         b.Freeze();
         s.status = "frozen";
     }
-    if (InputKeyHit(Key('T'))) {
+    if (key == Key('T')) {
         b.Thaw();
         s.status = "thawed";
     }
-    if (InputKeyHit(Key('V'))) {
+    if (key == Key('V')) {
         // The next body in the registry after the selected one, round to the first.
         TAdvBodyPtr first, next;
         bool passed = false;
@@ -142,11 +142,11 @@ bool Keys(Scene& scene, SceneSettings& settings) {
         s.selected = next ? next : first;
     }
     const std::string path = DataPath(settings.savePath);
-    if (InputKeyHit(Key('W'))) {
+    if (key == Key('W')) {
         const bool ok = b.Save(path, 0, 1) == 0;
         s.status = (ok ? "saved to " : "could not save to ") + path;
     }
-    if (InputKeyHit(Key('L'))) {
+    if (key == Key('L')) {
         TAdvBodyPtr loaded;
         std::string thrown;
         try {
@@ -162,7 +162,7 @@ bool Keys(Scene& scene, SceneSettings& settings) {
             s.status = "cannot load " + path + ": " + LoadFailure(path, LoadKind::Body, thrown);
         }
     }
-    if (InputKeyHit(Key('D')) && TAdvBody::CountAll() > 1) {
+    if (key == Key('D') && TAdvBody::CountAll() > 1) {
         s.selected->Free();
         s.selected.reset();
         TAdvBody::ApplyToAll([&](const TAdvBodyPtr& o) {
@@ -176,14 +176,10 @@ bool Keys(Scene& scene, SceneSettings& settings) {
 
 }  // namespace
 
-extern const SceneDef kCreatureScene = {
-    "creature",
-    "An advanced body with rigs: copied, moved, rotated, spun, frozen, saved and loaded",
-    "C copy, arrows move, Q/E rotate, S spin, F/T freeze/thaw, W/L save/load, V next, D remove",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered(
+    {4, "creature",
+     "An advanced body with rigs: copied, moved, rotated, spun, frozen, saved and loaded",
+     "C copy, arrows move, Q/E rotate, S spin, F/T freeze/thaw, W/L save/load, V next, D remove",
+     Create});
 
 }  // namespace testbed

@@ -18,6 +18,8 @@ struct Events : Scene {
     TZonePtr slope, ledge;
     ObjectPtr chosen[2];  // null: the world's box
     bool chosenSet[2] = {false, false};
+    void Draw() override;
+    bool Keyboard(int key, int mods, SceneSettings& settings) override;
 };
 
 std::unique_ptr<Scene> Create(SceneSettings&) {
@@ -39,8 +41,6 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
     }
     return s;
 }
-
-void Step(Scene&) {}
 
 // The object under the cursor: a mass whose disc holds it, else a zone whose polygon
 // holds it, else null (the world's box).
@@ -80,8 +80,8 @@ void Mark(const ObjectPtr& o, int r, int g, int b) {
     TPhysics::DrawLine(x - rr, y + rr, x + rr, y - rr);
 }
 
-void Draw(Scene& scene) {
-    Events& s = static_cast<Events&>(scene);
+void Events::Draw() {
+    Events& s = *this;
     if (s.chosenSet[0]) Mark(s.chosen[0], 255, 220, 0);
     if (s.chosenSet[1]) Mark(s.chosen[1], 0, 220, 255);
     if (!s.chosenSet[0] || !s.chosenSet[1]) return;
@@ -101,10 +101,10 @@ void Draw(Scene& scene) {
     s.status = line;
 }
 
-bool Keys(Scene& scene, SceneSettings&) {
-    Events& s = static_cast<Events&>(scene);
+bool Events::Keyboard(int key, int, SceneSettings&) {
+    Events& s = *this;
     for (int k = 0; k < 2; ++k) {
-        if (!InputKeyHit(Key(k == 0 ? 'A' : 'B'))) continue;
+        if (key != Key(k == 0 ? 'A' : 'B')) continue;
         s.chosen[k] = ObjectAt(TPhysics::MouseX(), TPhysics::MouseY());
         s.chosenSet[k] = true;
     }
@@ -113,14 +113,8 @@ bool Keys(Scene& scene, SceneSettings&) {
 
 }  // namespace
 
-extern const SceneDef kEventsScene = {
-    "events",
-    "Collision events: points fading (F6), kind and force under the cursor, Seek",
-    "A / B: choose two objects under the cursor for Seek",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered(
+    {3, "events", "Collision events: points fading (F6), kind and force under the cursor, Seek",
+     "A / B: choose two objects under the cursor for Seek", Create});
 
 }  // namespace testbed

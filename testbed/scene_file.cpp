@@ -1,5 +1,5 @@
-// A body file (".smb") or zone file (".smz") given with --load: a body drops into a
-// box; a zone gets a world around it and rain falling onto it.
+// A body file (".smb") or zone file (".smz"), opened from the panel or with --load: a
+// body drops into a box; a zone gets a world around it and rain falling onto it.
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -16,6 +16,7 @@ struct File : Scene {
     TAdvBodyPtr body;
     TZonePtr zone;
     std::unique_ptr<Rain> rain;
+    void Step() override;
 };
 
 bool IsZoneFile(const std::string& path) {
@@ -76,7 +77,7 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
     const std::string& path = settings.loadPath;
     if (path.empty()) {
         NewWorld(*s, 1024, 768, 2);
-        s->status = "no file: start the testbed with --load FILE.smb or --load FILE.smz";
+        s->status = "no file yet: pick one in the panel's Files tab (or start with --load FILE)";
         return s;
     }
     if (IsZoneFile(path)) {
@@ -108,26 +109,15 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
     return s;
 }
 
-void Step(Scene& scene) {
-    File& s = static_cast<File&>(scene);
+void File::Step() {
+    File& s = *this;
     if (s.rain) s.rain->Step();
-}
-
-void Draw(Scene&) {}
-bool Keys(Scene&, SceneSettings&) {
-    return false;
 }
 
 }  // namespace
 
-extern const SceneDef kFileScene = {
-    "file",
-    "A body (.smb) or zone (.smz) file given with --load",
-    "(no keys of its own)",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered({7, "file",
+                                  "A body (.smb) or zone (.smz) file, from the Files tab or --load",
+                                  "(no keys of its own)", Create, SceneDef::OPENS_FILES});
 
 }  // namespace testbed

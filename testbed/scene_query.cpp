@@ -22,6 +22,13 @@ struct Query : Scene {
     float angle = 30;          // the rays' direction, degrees
     float boxX = 0, boxY = 0;  // the box's fixed corner
     bool boxOn = false;
+    void Step() override;
+    void Draw() override;
+    bool Keyboard(int key, int mods, SceneSettings& settings) override;
+    void HeldKeys() override {
+        if (InputKeyDown(Key('Q'))) angle -= 2;
+        if (InputKeyDown(Key('E'))) angle += 2;
+    }
 };
 
 TZonePtr Make(std::vector<float> poly, int style) {
@@ -35,14 +42,15 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
     TPhysics::SetGridSize(32);
     s->gridOn = true;
     s->gridSize = 32;
+    s->drawsQueries = true;  // its own rays, from the mouse
     s->island = Make({300, 520, 420, 460, 540, 530, 500, 620, 340, 610}, TZone::FILL);
     s->ramp = Make({600, 360, 740, 420, 900, 400}, TZone::LINE);
     s->loop = Make({120, 300, 240, 300, 240, 400, 120, 400}, TZone::LOOP);
     return s;
 }
 
-void Step(Scene& scene) {
-    static_cast<Query&>(scene).rain.Step();
+void Query::Step() {
+    rain.Step();
 }
 
 /// A ray from (x, y) along the scene's angle, with its hit, point and normal.
@@ -51,8 +59,8 @@ void DrawRay(const Query& s, float x, float y, float radius) {
                  y + kRayLength * static_cast<float>(SinDeg(s.angle)), radius);
 }
 
-void Draw(Scene& scene) {
-    Query& s = static_cast<Query&>(scene);
+void Query::Draw() {
+    Query& s = *this;
     const GfxStateScope state;
     const float mx = TPhysics::MouseX(), my = TPhysics::MouseY();
     DrawRay(s, mx, my, 0);
@@ -89,11 +97,9 @@ void Draw(Scene& scene) {
     }
 }
 
-bool Keys(Scene& scene, SceneSettings&) {
-    Query& s = static_cast<Query&>(scene);
-    if (InputKeyDown(Key('Q'))) s.angle -= 2;
-    if (InputKeyDown(Key('E'))) s.angle += 2;
-    if (InputKeyHit(Key('B'))) {
+bool Query::Keyboard(int key, int, SceneSettings&) {
+    Query& s = *this;
+    if (key == Key('B')) {
         s.boxOn = !s.boxOn;
         s.boxX = TPhysics::MouseX();
         s.boxY = TPhysics::MouseY();
@@ -103,14 +109,9 @@ bool Keys(Scene& scene, SceneSettings&) {
 
 }  // namespace
 
-extern const SceneDef kQueryScene = {
-    "query",
-    "Queries: a ray and a thick ray from the mouse, the nearest surface, a box selection",
-    "Q/E turn the rays, B sets the box's corner at the mouse (again: no box)",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered(
+    {10, "query",
+     "Queries: a ray and a thick ray from the mouse, the nearest surface, a box selection",
+     "Q/E turn the rays, B sets the box's corner at the mouse (again: no box)", Create});
 
 }  // namespace testbed

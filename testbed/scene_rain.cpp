@@ -16,6 +16,7 @@ constexpr int kDrops = 1500;
 struct Rain : Scene {
     std::unique_ptr<ZoneRain> rain;
     TBody body;  // the drops' links to themselves
+    bool Keyboard(int key, int mods, SceneSettings& settings) override;
 };
 
 std::unique_ptr<Scene> Create(SceneSettings& settings) {
@@ -33,25 +34,17 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
     return s;
 }
 
-void Step(Scene&) {}
-void Draw(Scene&) {}
-
-bool Keys(Scene&, SceneSettings& settings) {
-    if (!InputKeyHit(Key('G'))) return false;
+bool Rain::Keyboard(int key, int, SceneSettings& settings) {
+    if (key != Key('G')) return false;
     settings.rainOnTerrain = !settings.rainOnTerrain;
     return true;
 }
 
 }  // namespace
 
-extern const SceneDef kRainScene = {
-    "rain",
-    "The zone rain of the tests and benchmarks: drops landing on the course or a terrain",
-    "G: the course / the terrain",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered(
+    {8, "rain",
+     "The zone rain of the tests and benchmarks: drops landing on the course or a terrain",
+     "G: the course / the terrain", Create});
 
 }  // namespace testbed

@@ -30,6 +30,8 @@ struct Rest : Scene {
     TZonePtr zone;
     std::vector<Watched> bodies;
     int steps = 0;
+    void Step() override;
+    void Draw() override;
 };
 
 std::unique_ptr<Scene> Create(SceneSettings&) {
@@ -58,8 +60,8 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
     return s;
 }
 
-void Step(Scene& scene) {
-    Rest& s = static_cast<Rest&>(scene);
+void Rest::Step() {
+    Rest& s = *this;
     // The watches see the state the last step left.
     for (Watched& b : s.bodies) {
         b.watch->Update();
@@ -72,8 +74,8 @@ void Step(Scene& scene) {
     ++s.steps;
 }
 
-void Draw(Scene& scene) {
-    Rest& s = static_cast<Rest&>(scene);
+void Rest::Draw() {
+    Rest& s = *this;
     const GfxStateScope keep;
     GfxSetColor(255, 255, 160);
     for (size_t k = 0; k < s.bodies.size(); ++k) {
@@ -93,20 +95,10 @@ void Draw(Scene& scene) {
     }
 }
 
-bool Keys(Scene&, SceneSettings&) {
-    return false;
-}
-
 }  // namespace
 
-extern const SceneDef kRestScene = {
-    "rest",
-    "Bodies at rest on the box floor and on a zone, and how far they drift",
-    "F9: exact / batched step (R restarts)",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered(
+    {9, "rest", "Bodies at rest on the box floor and on a zone, and how far they drift",
+     "F9: exact / batched step (R restarts)", Create});
 
 }  // namespace testbed

@@ -13,6 +13,8 @@ struct Rings : Scene {
     std::unique_ptr<sm::scenes::SoftRings> rings;
     int count = 0, iterations = 2;
     bool top = false;
+    void Step() override;
+    bool Keyboard(int key, int mods, SceneSettings& settings) override;
 };
 
 std::unique_ptr<Scene> Create(SceneSettings& settings) {
@@ -31,8 +33,8 @@ std::unique_ptr<Scene> Create(SceneSettings& settings) {
     return s;
 }
 
-void Step(Scene& scene) {
-    Rings& s = static_cast<Rings&>(scene);
+void Rings::Step() {
+    Rings& s = *this;
     // The step the testbed ran last (F9 changes it).
     const bool batched = sm::TPhysics::GetSolver() == sm::TPhysics::SOLVER_BATCHED;
     s.status = std::to_string(s.count) + " rings " +
@@ -42,20 +44,18 @@ void Step(Scene& scene) {
                (s.count >= 1000 ? " (1000 rings start on the batched step at 16 iterations)" : "");
 }
 
-void Draw(Scene&) {}
-
-bool Keys(Scene& scene, SceneSettings& settings) {
-    Rings& s = static_cast<Rings&>(scene);
-    if (sm::InputKeyHit(Key('I'))) {
+bool Rings::Keyboard(int key, int, SceneSettings& settings) {
+    Rings& s = *this;
+    if (key == Key('I')) {
         // 2, 4, 8, 16: the iterations take effect at once.
         s.iterations = settings.ringsIterations = s.iterations >= 16 ? 2 : s.iterations * 2;
         sm::TPhysics::SetIterations(s.iterations);
     }
-    if (sm::InputKeyHit(Key('T'))) {
+    if (key == Key('T')) {
         settings.ringsFromTop = !settings.ringsFromTop;
         return true;
     }
-    if (!sm::InputKeyHit(Key('N'))) return false;
+    if (key != Key('N')) return false;
     settings.rings = settings.rings >= 1000 ? 10 : settings.rings * 10;
     // A pile of 1000 holds its shape at 16 iterations (at 2 its lower rows give way).
     if (settings.rings >= 1000) settings.ringsIterations = 16;
@@ -64,15 +64,10 @@ bool Keys(Scene& scene, SceneSettings& settings) {
 
 }  // namespace
 
-extern const SceneDef kRingsScene = {
-    "rings",
-    "Soft rings in a pile (the benchmarks' scene)",
-    "N: 10 / 100 / 1000 rings  T: drop from the top / start low  I: 2 / 4 / 8 / 16 iterations  "
-    "F9: exact / batched step",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered(
+    {1, "rings", "Soft rings in a pile (the benchmarks' scene)",
+     "N: 10 / 100 / 1000 rings  T: drop from the top / start low  I: 2 / 4 / 8 / 16 iterations  "
+     "F9: exact / batched step",
+     Create});
 
 }  // namespace testbed

@@ -14,6 +14,7 @@ struct Rope : Scene {
     std::vector<TMassPtr> rope, bridge;
     int balls = 0;
     uint32_t seed = 99;
+    bool Keyboard(int key, int mods, SceneSettings& settings) override;
 };
 
 void DropBall(Rope& s) {
@@ -42,12 +43,9 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
     return s;
 }
 
-void Step(Scene&) {}
-void Draw(Scene&) {}
-
-bool Keys(Scene& scene, SceneSettings&) {
-    Rope& s = static_cast<Rope&>(scene);
-    if (InputKeyHit(KEY_SPACE)) {
+bool Rope::Keyboard(int key, int, SceneSettings&) {
+    Rope& s = *this;
+    if (key == KEY_SPACE) {
         DropBall(s);
         s.status = std::to_string(s.balls) + " balls";
     }
@@ -56,14 +54,8 @@ bool Keys(Scene& scene, SceneSettings&) {
 
 }  // namespace
 
-extern const SceneDef kRopeScene = {
-    "rope",
-    "A rope with a weight, and a bridge with balls dropped onto it",
-    "Space: drop a ball",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered({5, "rope",
+                                  "A rope with a weight, and a bridge with balls dropped onto it",
+                                  "Space: drop a ball", Create});
 
 }  // namespace testbed

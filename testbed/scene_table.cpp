@@ -1,5 +1,6 @@
-// The scene table and the helpers the scenes share.
+// The list of scenes and the helpers the scenes share.
 #include <algorithm>
+#include <deque>
 
 #include "scene.h"
 
@@ -7,18 +8,46 @@ namespace testbed {
 
 using namespace sm;
 
+namespace {
+
+// The registered scenes (their definitions copied, at addresses that stay), and the
+// list of them in their order. Reached through a function, so that it exists before
+// the first registrar (in whichever file) runs.
+struct Registry {
+    std::deque<SceneDef> defs;
+    std::vector<const SceneDef*> table;
+};
+
+Registry& Scenes() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+SceneRegistrar::SceneRegistrar(const SceneDef& def) {
+    Registry& r = Scenes();
+    r.defs.push_back(def);
+    const SceneDef* added = &r.defs.back();
+    r.table.insert(
+        std::upper_bound(r.table.begin(), r.table.end(), added,
+                         [](const SceneDef* a, const SceneDef* b) { return a->order < b->order; }),
+        added);
+}
+
 const std::vector<const SceneDef*>& SceneTable() {
-    static const std::vector<const SceneDef*> table = {
-        &kRingsScene, &kZonesScene, &kEventsScene, &kCreatureScene, &kRopeScene,
-        &kBlobScene,  &kFileScene,  &kRainScene,   &kRestScene,     &kQueryScene,
-        &kEditorScene,
-    };
-    return table;
+    return Scenes().table;
 }
 
 const SceneDef* FindScene(const std::string& name) {
     for (const SceneDef* def : SceneTable())
         if (name == def->name) return def;
+    return nullptr;
+}
+
+const SceneDef* FileScene() {
+    for (const SceneDef* def : SceneTable())
+        if (def->files == SceneDef::OPENS_FILES) return def;
     return nullptr;
 }
 

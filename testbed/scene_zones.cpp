@@ -17,6 +17,8 @@ struct Zones : Scene {
     Rain rain{80, 944, 60, 300, 3};
     int steps = 0;
     bool moving = true;
+    void Step() override;
+    bool Keyboard(int key, int mods, SceneSettings& settings) override;
 };
 
 TZonePtr Make(std::vector<float> poly, int style, float friction) {
@@ -38,8 +40,8 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
     return s;
 }
 
-void Step(Scene& scene) {
-    Zones& s = static_cast<Zones&>(scene);
+void Zones::Step() {
+    Zones& s = *this;
     s.rain.Step();
     if (!s.moving) return;
     const int t = s.steps++;
@@ -47,11 +49,9 @@ void Step(Scene& scene) {
     s.loop->Rotate(static_cast<float>(0.5 * (t % 720)));
 }
 
-void Draw(Scene&) {}
-
-bool Keys(Scene& scene, SceneSettings&) {
-    Zones& s = static_cast<Zones&>(scene);
-    if (InputKeyHit(Key('M'))) {
+bool Zones::Keyboard(int key, int, SceneSettings&) {
+    Zones& s = *this;
+    if (key == Key('M')) {
         s.moving = !s.moving;
         s.status = s.moving ? "the square moves and turns" : "the square stands still";
     }
@@ -60,14 +60,8 @@ bool Keys(Scene& scene, SceneSettings&) {
 
 }  // namespace
 
-extern const SceneDef kZonesScene = {
-    "zones",
-    "Zones of the four styles, their quadtrees (F5) and masses raining onto them",
-    "M: the square moves / stands",
-    Create,
-    Step,
-    Draw,
-    Keys,
-};
+const SceneRegistrar kRegistered(
+    {2, "zones", "Zones of the four styles, their quadtrees (F5) and masses raining onto them",
+     "M: the square moves / stands", Create});
 
 }  // namespace testbed

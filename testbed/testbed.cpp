@@ -9,7 +9,6 @@
 
 #include "files.h"
 #include "panel.h"
-#include "scene_editor.h"
 #include "state_hash.h"
 #include "window.h"
 
@@ -46,25 +45,72 @@ void StepWorld(StepMode mode, int threads) {
     TPhysics::Update();
 }
 
-const char kUsage[] =
-    "usage: sprymesh-testbed [--scene NAME] [--load FILE] [--steps N] [--screenshot FILE.png]\n"
-    "With no options: a window showing the first scene; number keys choose a scene.\n"
-    "  --scene NAME         start with that scene: rings, zones, events, creature, rope,\n"
-    "                       blob, file, rain, rest, query or editor\n"
-    "  --load FILE          a body file (.smb) or zone file (.smz), shown in the file scene\n"
-    "                       (or, with --scene editor, in the editor)\n"
-    "  --steps N            no window: run N steps and print the overlay's figures\n"
-    "  --screenshot FILE    run the steps (0 without --steps), draw one frame into a\n"
-    "                       window and save it as a PNG file\n"
-    "  -h, --help           print this and exit\n";
-
-const CommandLine kCommand{"sprymesh-testbed", kUsage};
-
-std::string SceneNames() {
-    std::string out;
+// The scenes' names, "a, b or c" (conjunction "or") or "a, b, c"; those that take
+// files only, with filesOnly.
+std::string SceneNames(const char* conjunction, bool filesOnly = false) {
+    std::vector<std::string> names;
     for (const SceneDef* def : SceneTable())
-        out += (out.empty() ? "" : ", ") + std::string(def->name);
+        if (!filesOnly || def->files != SceneDef::NO_FILES) names.push_back(def->name);
+    std::string out;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k > 0)
+            out +=
+                k + 1 == names.size() && conjunction ? std::string(" ") + conjunction + " " : ", ";
+        out += names[k];
+    }
     return out;
+}
+
+// Breaks a line into lines of at most width characters, at a space where there is
+// one (a double space first: it parts the overlay's figures); the lines after the
+// first start with indent.
+std::vector<std::string> WrapText(const std::string& text, size_t width,
+                                  const std::string& indent = "  ") {
+    std::vector<std::string> out;
+    std::string rest = text;
+    while (rest.size() > width) {
+        size_t cut = rest.rfind("  ", width);
+        if (cut == std::string::npos || cut < width / 2) cut = rest.rfind(' ', width);
+        if (cut == std::string::npos || cut <= indent.size()) cut = width;
+        out.push_back(rest.substr(0, cut));
+        const size_t next = rest.find_first_not_of(' ', cut);
+        rest = next == std::string::npos ? "" : indent + rest.substr(next);
+        if (rest.size() <= indent.size()) rest.clear();
+    }
+    if (!rest.empty() || out.empty()) out.push_back(rest);
+    return out;
+}
+
+// An option of the usage: its name, and what it does wrapped beside it.
+std::string Option(const std::string& name, const std::string& text) {
+    const size_t column = 23;
+    std::string out;
+    for (const std::string& line : WrapText(text, 80 - column, ""))
+        out += (out.empty() ? "  " + name + std::string(column - 2 - name.size(), ' ')
+                            : std::string(column, ' ')) +
+               line + "\n";
+    return out;
+}
+
+std::string Usage() {
+    return "usage: sprymesh-testbed [--scene NAME] [--load FILE] [--steps N] [--screenshot "
+           "FILE.png]\n"
+           "With no options: a window showing the first scene; number keys choose a scene.\n" +
+           Option("--scene NAME", "start with that scene: " + SceneNames("or")) +
+           Option("--load FILE", "a body file (.smb) or zone file (.smz), shown in the " +
+                    std::string(FileScene() ? FileScene()->name : "file") +
+                    " scene (or, with --scene, in the " + SceneNames("or", true) + " scene)") +
+           "  --steps N            no window: run N steps and print the overlay's figures\n"
+           "  --screenshot FILE    run the steps (0 without --steps), draw one frame into a\n"
+           "                       window and save it as a PNG file\n"
+           "  -h, --help           print this and exit\n";
+}
+
+// The usage is made from the registered scenes once they are all registered.
+const CommandLine& Command() {
+    static const std::string usage = Usage();
+    static const CommandLine command{"sprymesh-testbed", usage.c_str()};
+    return command;
 }
 
 double Millis(std::chrono::steady_clock::duration d) {
@@ -78,30 +124,30 @@ int ParseOptions(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         const bool takesValue =
             arg == "--scene" || arg == "--load" || arg == "--steps" || arg == "--screenshot";
-        if (arg == "--help" || arg == "-h") return kCommand.Help();
-        if (!takesValue) return kCommand.Refuse("unknown option '" + arg + "'");
-        if (i + 1 >= argc) return kCommand.Refuse(arg + " needs a value");
+        if (arg == "--help" || arg == "-h") return Command().Help();
+        if (!takesValue) return Command().Refuse("unknown option '" + arg + "'");
+        if (i + 1 >= argc) return Command().Refuse(arg + " needs a value");
         const std::string value = argv[++i];
         if (arg == "--scene") {
             if (!FindScene(value))
-                return kCommand.Refuse("no scene '" + value + "'; the scenes: " + SceneNames());
+                return Command().Refuse("no scene '" + value +
+                                        "'; the scenes: " + SceneNames(nullptr));
             o.scene = value;
         } else if (arg == "--load") {
             if (FileKind(value) != FILE_FILE)
-                return kCommand.Refuse("--load: no file '" + value + "'");
+                return Command().Refuse("--load: no file '" + value + "'");
             o.load = value;
         } else if (arg == "--steps") {
             if (!CommandLine::Count(value.c_str(), 0, 100000000, o.steps))
-                return kCommand.Refuse("--steps needs a count, got '" + value + "'");
+                return Command().Refuse("--steps needs a count, got '" + value + "'");
         } else {
-            if (value.empty()) return kCommand.Refuse("--screenshot needs a file name");
+            if (value.empty()) return Command().Refuse("--screenshot needs a file name");
             o.screenshot = value;
         }
     }
-    if (!o.load.empty() && !o.scene.empty() && o.scene != kFileScene.name &&
-        o.scene != kEditorScene.name)
-        return kCommand.Refuse("--load shows its file in the file scene or the editor, not in '" + o.scene +
-                      "'");
+    if (!o.load.empty() && !o.scene.empty() && FindScene(o.scene)->files == SceneDef::NO_FILES)
+        return Command().Refuse("--load shows its file in the " + SceneNames("or", true) +
+                                " scene, not in '" + o.scene + "'");
     return -1;
 }
 
@@ -130,6 +176,7 @@ bool Testbed::Start(const SceneDef& def) {
     settings_.error.clear();
     def_ = &def;
     scene_ = def.create(settings_);
+    heldMods_ = 0;
     if (!scene_) return false;
     if (scene_->showEvents) views.events = true;
     if (scene_->showQuadTrees) views.quadtrees = true;
@@ -201,19 +248,19 @@ bool Testbed::Switch(const SceneDef& def) {
 }
 
 bool Testbed::LoadFile(const std::string& path) {
-    if (auto* editor = dynamic_cast<EditorScene*>(scene_.get())) {
-        EditorLoad(*editor, path);
-        return true;
-    }
+    if (scene_->Load(path)) return true;
+    const SceneDef* files = FileScene();
+    if (!files) return false;
     settings_.loadPath = path;
-    if (Start(kFileScene)) {
+    if (Start(*files)) {
         fileError_.clear();
         return true;
     }
     fileError_ = Error();
     std::fprintf(stderr, "sprymesh-testbed: %s\n", fileError_.c_str());
     settings_.loadPath.clear();
-    Start(kFileScene);
+    Start(*files);
+    scene_->status = fileError_;
     return false;
 }
 
@@ -228,6 +275,8 @@ bool Testbed::Frame() {
         in_.rightDown = InputMouseDown(MOUSE_RIGHT);
         in_.middleDown = InputMouseDown(MOUSE_MIDDLE);
         in_.wheel = InputMouseWheel();
+        in_.x = InputMouseX();
+        in_.y = InputMouseY();
         in_.keys = true;
     }
     if (gui_) DrawPanel();
@@ -249,7 +298,7 @@ bool Testbed::Frame() {
 }
 
 void Testbed::Step() {
-    def_->step(*scene_);
+    scene_->Step();
     float fx, fy;
     if (scene_->Focus(fx, fy) && !panning_) {
         // The camera follows, a little behind.
@@ -342,68 +391,88 @@ std::string Testbed::FiguresLine() const {
     return buf;
 }
 
+// Without the panel, the keys come straight from the host's events, every one since
+// the last call; the modifiers are followed through them.
+void Testbed::TakeKeys() {
+    constexpr int KEY_SHIFT = 16, KEY_CTRL = 17, KEY_ALT = 18;
+    for (const InputEvent& e : InputTakeEvents()) {
+        if (e.kind != InputEvent::KEY) continue;
+        const int mod = e.code == KEY_CTRL    ? MOD_CTRL
+                        : e.code == KEY_SHIFT ? MOD_SHIFT
+                        : e.code == KEY_ALT   ? MOD_ALT
+                                              : 0;
+        heldMods_ = e.down ? heldMods_ | mod : heldMods_ & ~mod;
+        if (e.down) in_.presses.push_back({e.code, heldMods_});
+    }
+}
+
 bool Testbed::Keys() {
-    if (InputKeyHit(KEY_ESCAPE)) return false;
-    if (!in_.keys) {
-        // The panel's text field has the keys: what they hit is not the scene's.
-        for (int k = 0; k < INPUT_KEYS; ++k) InputKeyHit(k);
-        return true;
-    }
+    if (!gui_) TakeKeys();
+    std::vector<KeyPress> presses;
+    presses.swap(in_.presses);
+    for (const KeyPress& p : presses)
+        if (p.key == KEY_ESCAPE) return false;
+    // While the panel's text field has the keys, what they press is not the scene's.
+    if (!in_.keys) return true;
     const std::vector<const SceneDef*>& table = SceneTable();
-    for (size_t k = 0; k < table.size() && k < 9; ++k)
-        if (InputKeyHit(KEY_1 + static_cast<int>(k)) && !Switch(*table[k])) return false;
-    if (InputKeyHit(KEY_TAB)) {
-        size_t k = 0;
-        while (table[k] != def_) ++k;
-        if (!Switch(*table[(k + 1) % table.size()])) return false;
-    }
-    if (InputKeyHit(Key('P'))) paused = !paused;
-    if (InputKeyHit(Key('O')) && paused) Step();
-    if (InputKeyHit(Key('R')) && !Restart()) return Start(*table[0]);
-    if (InputKeyHit(FKey(1))) views.help = !views.help;
-    if (InputKeyHit(FKey(2))) views.masses = !views.masses;
-    if (InputKeyHit(FKey(3))) views.constraints = !views.constraints;
-    if (InputKeyHit(FKey(4))) views.grid = !views.grid;
-    if (InputKeyHit(FKey(5))) views.quadtrees = !views.quadtrees;
-    if (InputKeyHit(FKey(6))) {
-        views.events = !views.events;
-        marks_.clear();
-    }
-    if (InputKeyHit(FKey(7))) views.overlay = !views.overlay;
-    if (InputKeyHit(FKey(8))) {
-        scene_->gridOn = !scene_->gridOn;
-        TPhysics::UseShiftedGrid(scene_->gridOn ? 1 : 0);
-    }
-    if (InputKeyHit(FKey(9)))
-        mode_ = mode_ == StepMode::Exact ? StepMode::Batched : StepMode::Exact;
-    if (InputKeyHit(FKey(10))) views.queries = !views.queries;
     const float cx = 0.5f * (GfxWidth() - kPanelWidth), cy = 0.5f * (GfxHeight() + kOverlayHeight);
-    if (InputKeyHit(KEY_PAGE_UP)) ZoomAt(1, cx, cy);
-    if (InputKeyHit(KEY_PAGE_DOWN)) ZoomAt(-1, cx, cy);
-    if (InputKeyHit(KEY_HOME)) {
-        viewX_ = scene_->viewX;
-        viewY_ = scene_->viewY;
-        zoom_ = scene_->viewZoom;
+    for (const KeyPress& p : presses) {
+        const int key = p.key;
+        for (size_t k = 0; k < table.size() && k < 9; ++k)
+            if (key == KEY_1 + static_cast<int>(k) && !Switch(*table[k])) return false;
+        if (key == KEY_TAB) {
+            size_t k = 0;
+            while (table[k] != def_) ++k;
+            if (!Switch(*table[(k + 1) % table.size()])) return false;
+        }
+        if (key == Key('P')) paused = !paused;
+        if (key == Key('O') && paused) Step();
+        if (key == Key('R') && !Restart()) return Start(*table[0]);
+        if (key == FKey(1)) views.help = !views.help;
+        if (key == FKey(2)) views.masses = !views.masses;
+        if (key == FKey(3)) views.constraints = !views.constraints;
+        if (key == FKey(4)) views.grid = !views.grid;
+        if (key == FKey(5)) views.quadtrees = !views.quadtrees;
+        if (key == FKey(6)) {
+            views.events = !views.events;
+            marks_.clear();
+        }
+        if (key == FKey(7)) views.overlay = !views.overlay;
+        if (key == FKey(8)) {
+            scene_->gridOn = !scene_->gridOn;
+            TPhysics::UseShiftedGrid(scene_->gridOn ? 1 : 0);
+        }
+        if (key == FKey(9)) mode_ = mode_ == StepMode::Exact ? StepMode::Batched : StepMode::Exact;
+        if (key == FKey(10)) views.queries = !views.queries;
+        if (key == KEY_PAGE_UP) ZoomAt(1, cx, cy);
+        if (key == KEY_PAGE_DOWN) ZoomAt(-1, cx, cy);
+        if (key == KEY_HOME) {
+            viewX_ = scene_->viewX;
+            viewY_ = scene_->viewY;
+            zoom_ = scene_->viewZoom;
+        }
+        ApplyView();
+        if (scene_->Keyboard(key, p.mods, settings_) && !Restart()) {
+            std::fprintf(stderr, "sprymesh-testbed: %s\n", Error().c_str());
+            return Start(*table[0]);
+        }
     }
     ApplyView();
-    if (def_->keys(*scene_, settings_) && !Restart()) {
-        std::fprintf(stderr, "sprymesh-testbed: %s\n", Error().c_str());
-        return Start(*table[0]);
-    }
+    scene_->HeldKeys();
     return true;
 }
 
 void Testbed::Mouse() {
-    const int mx = InputMouseX(), my = InputMouseY();
+    const int mx = in_.x, my = in_.y;
     if (in_.wheel != 0) {
         ZoomAt(in_.wheel, static_cast<float>(mx), static_cast<float>(my));
         std::printf("zoom: %.2f\n", zoom_);
         std::fflush(stdout);
     }
-    const float wx = TPhysics::MouseX(), wy = TPhysics::MouseY();
-    auto* editor = dynamic_cast<EditorScene*>(scene_.get());
-    if (editor && EditorMouse(*editor, in_, wx, wy, kPickPixels / zoom_)) {
-        // The editor's tools have the left button and the right one.
+    const float wx = TPhysics::SimX(static_cast<float>(mx), static_cast<float>(my));
+    const float wy = TPhysics::SimY(static_cast<float>(mx), static_cast<float>(my));
+    if (scene_->Mouse(in_, wx, wy, kPickPixels / zoom_)) {
+        // The scene's own tools have the buttons (the editor's).
     } else if (in_.leftHits && !dragged_) {
         float best = 0;
         TMass::ApplyToActive([&](const TMassPtr& m) {
@@ -427,8 +496,9 @@ void Testbed::Mouse() {
     if (dragged_ && paused && in_.leftDown) dragged_->Position(wx, wy);
     if (dragged_ && !in_.leftDown) Drop();
 
-    // The editor's right button deletes; the middle one pans there.
-    const bool panButton = (in_.rightDown && !editor) || in_.middleDown;
+    // Where the scene has the right button (the editor deletes with it), the middle
+    // one pans.
+    const bool panButton = (in_.rightDown && !scene_->ownsRightButton) || in_.middleDown;
     if (panButton && panning_) {
         viewX_ -= static_cast<float>(mx - panX_) / zoom_;
         viewY_ -= static_cast<float>(my - panY_) / zoom_;
@@ -454,11 +524,10 @@ void Testbed::Draw() {
     DrawBackViews(views, *scene_);
     {
         const GfxStateScope scope;
-        def_->draw(*scene_);
+        scene_->Draw();
     }
     DrawFrontViews(views, marks_, dragged_.get());
-    // The query scene draws its own queries.
-    if (views.queries && def_ != &kQueryScene) DrawQueryView(viewX_, viewY_);
+    if (views.queries && !scene_->drawsQueries) DrawQueryView(viewX_, viewY_);
     if (dragged_) {
         const GfxStateScope scope;
         GfxSetColor(255, 255, 0);
@@ -500,19 +569,25 @@ void Testbed::DrawOverlay() {
                       f.lastStepMs, f.stepMs, f.masses, f.constraints, f.Contacts(), f.massContacts,
                       f.zoneContacts, f.boxContacts, f.events);
         const std::string state = "steps " + std::to_string(f.steps) + "  " + SettingsLine();
-        const std::string lines[] = {
+        const std::string text[] = {
             std::to_string(number) + " " + def_->name + ": " + def_->title, figures,        state,
             std::string("keys: ") + def_->help + "   (F1: all keys)",       scene_->status,
         };
-        GfxSetColor(0, 0, 0);
-        GfxSetAlpha(0.6f);
-        GfxDrawRect(0, 0, w, 5 * 18 + 8);
-        GfxSetAlpha(1);
         const int colours[][3] = {
             {255, 255, 255}, {255, 220, 120}, {180, 220, 255}, {170, 170, 170}, {140, 255, 160}};
-        for (int k = 0; k < 5; ++k) {
-            GfxSetColor(colours[k][0], colours[k][1], colours[k][2]);
-            GfxDrawText(lines[k], 8, 4 + 18.0f * k);
+        // Each line wrapped to the width beside the panel (8 pixels a character).
+        const size_t chars = static_cast<size_t>(std::max(16.0f, (w - 16) / 8));
+        std::vector<std::pair<std::string, int>> lines;
+        for (int k = 0; k < 5; ++k)
+            for (const std::string& line : WrapText(text[k], chars)) lines.emplace_back(line, k);
+        GfxSetColor(0, 0, 0);
+        GfxSetAlpha(0.6f);
+        GfxDrawRect(0, 0, w, 18.0f * static_cast<float>(lines.size()) + 8);
+        GfxSetAlpha(1);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const int* c = colours[lines[k].second];
+            GfxSetColor(c[0], c[1], c[2]);
+            GfxDrawText(lines[k].first, 8, 4 + 18.0f * static_cast<float>(k));
         }
     }
     if (views.help) {
@@ -522,12 +597,18 @@ void Testbed::DrawOverlay() {
             "F1 help  F2 masses  F3 constraints  F4 grid cells  F5 quadtrees  F6 events",
             "F7 overlay  F8 grid on/off  F9 exact/batched step  F10 queries",
         };
+        const size_t chars = static_cast<size_t>(std::max(16.0f, (w - 16) / 8));
+        std::vector<std::string> lines;
+        for (const char* line : help)
+            for (const std::string& part : WrapText(line, chars)) lines.push_back(part);
+        const float top = h - 18.0f * static_cast<float>(lines.size()) - 8;
         GfxSetColor(0, 0, 0);
         GfxSetAlpha(0.6f);
-        GfxDrawRect(0, h - 4 * 18 - 8, w, 4 * 18 + 8);
+        GfxDrawRect(0, top, w, h - top);
         GfxSetAlpha(1);
         GfxSetColor(200, 200, 200);
-        for (int k = 0; k < 4; ++k) GfxDrawText(help[k], 8, h - 4 * 18 - 4 + 18.0f * k);
+        for (size_t k = 0; k < lines.size(); ++k)
+            GfxDrawText(lines[k], 8, top + 4 + 18.0f * static_cast<float>(k));
     }
 }
 
@@ -536,7 +617,7 @@ int TestbedMain(int argc, char** argv) {
     const int parsed = ParseOptions(argc, argv, o);
     if (parsed >= 0) return parsed;
     const SceneDef* def = !o.scene.empty()  ? FindScene(o.scene)
-                          : !o.load.empty() ? &kFileScene
+                          : !o.load.empty() ? FileScene()
                                             : SceneTable().front();
     SceneSettings settings;
     settings.loadPath = o.load;

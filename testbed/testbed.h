@@ -49,12 +49,21 @@ enum class StepMode { Exact, Batched };
 
 class Gui;
 
-/// The mouse as the scene gets it in a frame: nothing of what the panel takes.
+/// A key pressed, with the modifiers (KeyMods) held at that moment.
+struct KeyPress {
+    int key;
+    int mods;
+};
+
+/// The input as the scene gets it in a frame: nothing of the mouse that the panel
+/// takes, and the keys pressed, in order.
 struct FrameInput {
     int leftHits = 0, rightHits = 0;
     bool leftDown = false, rightDown = false, middleDown = false;
     int wheel = 0;
+    int x = 0, y = 0;  // the mouse, in window pixels
     bool keys = true;  // false while the panel takes the keys (a text field)
+    std::vector<KeyPress> presses;
 };
 
 /// One scene running, and everything the testbed keeps around it.
@@ -68,7 +77,8 @@ public:
     bool Restart() { return Start(*def_); }
     /// The scene's step, the mouse spring, one world step and the events' figures.
     void Step();
-    /// The global keys and the scene's; false once the program should end (Escape).
+    /// The keys pressed since the last call (the frame's, with the panel), each in
+    /// turn to the testbed and the scene; false once the program should end (Escape).
     bool Keys();
     /// The mouse: picking and dragging a mass (or the editor's tools), panning, and
     /// zooming about the cursor with the wheel.
@@ -90,7 +100,8 @@ public:
     /// Switches to scene k of the table (the first when it cannot be made); false
     /// when no scene could.
     bool Switch(const SceneDef& def);
-    /// Loads a body or zone file into the file scene, or the editor's.
+    /// Loads a body or zone file into the running scene when it takes files, else
+    /// into the scene that opens them.
     bool LoadFile(const std::string& path);
 
     const Figures& figures() const { return figures_; }
@@ -114,6 +125,7 @@ private:
     void MeanProfile();
     void DrawOverlay();
     void Drop();
+    void TakeKeys();
 
     SceneSettings settings_;
     const SceneDef* def_ = nullptr;
@@ -135,9 +147,10 @@ private:
     FrameInput in_;
     std::unique_ptr<Gui> gui_;
     std::string echoed_;     // the settings line last printed
+    int heldMods_ = 0;       // the modifiers, as the key events without a panel left them
     std::string fileError_;  // why the last file of the panel did not load
     char loadPath_[512] = {};
-    const Scene* editorTabFor_ = nullptr;  // the editor scene whose tab the panel opened
+    const Scene* tabFor_ = nullptr;  // the scene whose own tab the panel opened
 };
 
 /// The program: parses the command line and runs. Returns the exit code.

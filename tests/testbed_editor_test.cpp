@@ -14,7 +14,6 @@
 
 #include "editor.h"
 #include "files.h"
-#include "scene_editor.h"
 
 namespace {
 

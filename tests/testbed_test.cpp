@@ -4,6 +4,7 @@
 #include "testbed.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "backend/headless/headless.h"
+#include "panel.h"
 
 namespace {
 
@@ -121,7 +123,7 @@ TEST_F(FileScene, LoadsTheBodyTheCreatureSceneSaved) {
     settings.savePath = dir.path + "/creature.smb";
     {
         Testbed tb(settings);
-        ASSERT_TRUE(tb.Start(testbed::kCreatureScene));
+        ASSERT_TRUE(tb.Start(*testbed::FindScene("creature")));
         const int before = TAdvBody::CountAll();
         Press('W');
         Press('L');
@@ -130,7 +132,7 @@ TEST_F(FileScene, LoadsTheBodyTheCreatureSceneSaved) {
     }
     settings.loadPath = settings.savePath;
     Testbed tb(settings);
-    ASSERT_TRUE(tb.Start(testbed::kFileScene)) << tb.Error();
+    ASSERT_TRUE(tb.Start(*testbed::FindScene("file"))) << tb.Error();
     tb.Step();
     EXPECT_EQ(tb.figures().masses, 13);
 }
@@ -146,7 +148,7 @@ TEST_F(FileScene, RainsOntoALoadedZone) {
     SceneSettings settings;
     settings.loadPath = path;
     Testbed tb(settings);
-    ASSERT_TRUE(tb.Start(testbed::kFileScene)) << tb.Error();
+    ASSERT_TRUE(tb.Start(*testbed::FindScene("file"))) << tb.Error();
     int zoneContacts = 0;
     for (int step = 0; step < 600; ++step) {
         tb.Step();
@@ -166,11 +168,67 @@ TEST_F(FileScene, RefusesAFileThatIsNone) {
         SceneSettings settings;
         settings.loadPath = name;
         Testbed tb(settings);
-        EXPECT_FALSE(tb.Start(testbed::kFileScene)) << name;
+        EXPECT_FALSE(tb.Start(*testbed::FindScene("file"))) << name;
         EXPECT_NE(tb.Error().find(name), std::string::npos) << tb.Error();
         const char* why = name == path ? ": not a body file" : ": not a zone file";
         EXPECT_NE(tb.Error().find(why), std::string::npos) << tb.Error();
     }
+}
+
+// Input faster than the frames: a frame takes the events in order up to the first
+// that would hide one it took, so that two Ctrl+Z fed between two frames are two
+// presses with Ctrl, and a click is down in one frame, at its place, and up the next.
+TEST(TestbedPanel, TakesInputFasterThanItsFramesAFrameAtATime) {
+    StartHost();
+    InputTakeEvents();
+    testbed::Gui gui(false);
+    constexpr int CTRL = 17;
+    std::vector<testbed::KeyPress> presses;
+    int frames = 0, clickFrame = -1, upFrame = -1;
+    auto frame = [&] {
+        testbed::FrameInput in;
+        gui.Begin(in);
+        gui.End();
+        for (const testbed::KeyPress& p : in.presses) {
+            if (p.key == CTRL) continue;
+            presses.push_back(p);
+            // The panel sees the press as it came: a text field's Ctrl+A.
+            EXPECT_TRUE(ImGui::GetIO().KeyCtrl && ImGui::GetIO().KeysDown[p.key]);
+        }
+        if (in.leftHits > 0) {
+            EXPECT_EQ(clickFrame, -1) << "one click, one frame";
+            EXPECT_TRUE(in.leftDown);
+            EXPECT_EQ(in.x, 100);
+            EXPECT_EQ(in.y, 200);
+            clickFrame = frames;
+        }
+        if (clickFrame >= 0 && upFrame < 0 && !in.leftDown) upFrame = frames;
+        ++frames;
+    };
+    // Ctrl reaches a frame before its Z, which comes with Ctrl's release; then a
+    // whole Ctrl+Z and a click, all between two frames.
+    InputFeedKey(CTRL, true);
+    frame();
+    InputFeedKey('Z', true);
+    InputFeedKey(CTRL, false);
+    InputFeedKey('Z', false);
+    InputFeedKey(CTRL, true);
+    InputFeedKey('Z', true);
+    InputFeedKey('Z', false);
+    InputFeedKey(CTRL, false);
+    InputFeedMouseMove(100, 200);
+    InputFeedMouseButton(MOUSE_LEFT, true);
+    InputFeedMouseButton(MOUSE_LEFT, false);
+    InputFeedMouseMove(300, 300);
+    while (frames < 20) frame();
+
+    ASSERT_EQ(presses.size(), 2u);
+    for (const testbed::KeyPress& p : presses) {
+        EXPECT_EQ(p.key, 'Z');
+        EXPECT_EQ(p.mods, testbed::MOD_CTRL);
+    }
+    ASSERT_GE(clickFrame, 0);
+    EXPECT_EQ(upFrame, clickFrame + 1);
 }
 
 struct Outcome {

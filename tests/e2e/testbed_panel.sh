@@ -55,11 +55,11 @@ click 200 300
 click 520 320
 click 360 560
 wait_line '^editor: vertex 2 at' || fail "three clicks did not make three vertices: $(grep editor: "$WORK/out")"
-click 925 363
+click 900 276
 wait_line '^editor: saved zone .*(3 vertices)' || fail "no save: $(grep editor: "$WORK/out" | tail -1)"
 [ -s "$XDG_DATA_HOME/sprymesh-testbed/zone.smz" ] || fail "no zone file in the data folder"
-click 850 386
-click 767 386
+click 935 230
+click 980 276
 wait_line '^editor: loaded zone .*(3 vertices)' || fail "no load: $(grep editor: "$WORK/out" | tail -1)"
 [ ! -e zone.smz ] || fail "a file was written into the working folder"
 

@@ -241,9 +241,11 @@ public:
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP:
+                    // Where the button went, then the button: a reader of the
+                    // events in order sees the click where it was made.
+                    FeedMouse(e.button.x, e.button.y);
                     if (int button = MapButton(e.button.button))
                         InputFeedMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
-                    FeedMouse(e.button.x, e.button.y);
                     break;
                 case SDL_MOUSEMOTION:
                     FeedMouse(e.motion.x, e.motion.y);
