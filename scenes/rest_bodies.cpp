@@ -116,8 +116,12 @@ void RestWatch::Centre(double& cx, double& cy) const {
     cy /= static_cast<double>(ms.size());
 }
 
-double RestWatch::DriftSinceRest() const {
-    return Rested() ? std::hypot(x - restX, y - restY) : 0.0;
+void RestWatch::Mean(int back, int count, double (&out)[3]) const {
+    out[0] = out[1] = out[2] = 0;
+    for (int k = back; k < back + count; ++k) {
+        const double* at = &past[3 * static_cast<size_t>((updates - 1 - k) % kMean)];
+        for (int c = 0; c < 3; ++c) out[c] += at[c] / count;
+    }
 }
 
 void RestWatch::Update() {
@@ -132,26 +136,31 @@ void RestWatch::Update() {
         angle[k] = a;
     }
     turn += sum / static_cast<double>(ms.size()) * 180.0 / kPi;
-    // At rest once the last kRestSteps updates stayed within the limits.
-    if (Rested()) return;
-    past.resize(3 * kRestSteps);
-    double* at = &past[3 * static_cast<size_t>(updates % kRestSteps)];
+    past.resize(3 * kMean);
+    double* at = &past[3 * static_cast<size_t>(updates % kMean)];
     at[0] = x;
     at[1] = y;
     at[2] = turn;
-    if (++updates < kRestSteps) return;
-    double lo[3] = {x, y, turn}, hi[3] = {x, y, turn};
-    for (int k = 0; k < kRestSteps; ++k) {
-        for (int c = 0; c < 3; ++c) {
-            lo[c] = std::min(lo[c], past[3 * k + c]);
-            hi[c] = std::max(hi[c], past[3 * k + c]);
-        }
+    ++updates;
+    double m[3];
+    if (Rested()) {
+        // From the window it came to rest over, growing to kMean.
+        Mean(0, std::min(kMean, updates - restStep + kSettle), m);
+        meanX = m[0];
+        meanY = m[1];
+        meanTurn = m[2];
+        return;
     }
-    if (hi[0] - lo[0] < kRestMove && hi[1] - lo[1] < kRestMove && hi[2] - lo[2] < kRestTurn) {
+    if (updates < 2 * kSettle) return;
+    double before[3];
+    Mean(0, kSettle, m);
+    Mean(kSettle, kSettle, before);
+    if (std::hypot(m[0] - before[0], m[1] - before[1]) < kRestMove &&
+        std::fabs(m[2] - before[2]) < kRestTurn) {
         restStep = updates;
-        restX = x;
-        restY = y;
-        restTurn = turn;
+        meanX = restX = m[0];
+        meanY = restY = m[1];
+        meanTurn = restTurn = m[2];
     }
 }
 

@@ -3,6 +3,7 @@
 // body dropped onto flat ground comes to rest and should stay there, whatever order
 // its constraints were assigned in; the watch measures how far it drifts and turns.
 // A body file (the testbed's samples) rests the same way.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,27 +62,34 @@ public:
     double Turn() const { return turn; }
     const std::vector<TMassPtr>& Masses() const { return ms; }
 
-    /// A body has come to rest once its centre has stayed within a box of kRestMove
-    /// across and its turn within kRestTurn degrees for the last kRestSteps updates (a
-    /// body that rocks, or creeps, has not).
-    static constexpr int kRestSteps = 100;
+    /// A body has come to rest once its centre and turn averaged over the last
+    /// kSettle updates lie within kRestMove and kRestTurn degrees of their averages
+    /// over the kSettle before (a body may rock about where it rests: the averages
+    /// leave that out, as the rest table's do). Where it rests is the later average.
+    static constexpr int kSettle = 200;
     static constexpr double kRestMove = 0.5, kRestTurn = 1.0;
-    /// Whether the body has come to rest (it stays so: a drift after it is measured
-    /// from there), the Update it did so at (counted from 1), and how far its centre
-    /// has moved and how far it has turned (degrees) since.
+    /// Updates the drift since rest averages over, as the rest table's windows do.
+    static constexpr int kMean = 1000;
+    /// Whether the body has come to rest (it stays so), the Update it did so at
+    /// (counted from 1), and how far its centre has moved and how far it has turned
+    /// (degrees) since: its averages over the last kMean updates (no earlier than the
+    /// kSettle it came to rest over), against where it came to rest.
     bool Rested() const { return restStep > 0; }
     int RestStep() const { return restStep; }
-    double DriftSinceRest() const;
-    double TurnSinceRest() const { return Rested() ? turn - restTurn : 0.0; }
+    double DriftSinceRest() const { return Rested() ? std::hypot(meanX - restX, meanY - restY) : 0.0; }
+    double TurnSinceRest() const { return Rested() ? meanTurn - restTurn : 0.0; }
 
 private:
     void Centre(double& cx, double& cy) const;
     std::vector<TMassPtr> ms;
     std::vector<double> angle;  // each mass's angle about the centre at the last Update
     double x = 0, y = 0, turn = 0;
+    /// The mean of (x, y, turn) over `count` updates ending `back` updates ago.
+    void Mean(int back, int count, double (&out)[3]) const;
     int updates = 0, restStep = 0;
     double restX = 0, restY = 0, restTurn = 0;
-    std::vector<double> past;  // (x, y, turn) of the last kRestSteps updates, a ring
+    double meanX = 0, meanY = 0, meanTurn = 0;
+    std::vector<double> past;  // (x, y, turn) of the last kMean updates, a ring
 };
 
 /// A world of 1024 x 512 (gravity 0.1, two iterations, world friction 1, grid on)

@@ -1,5 +1,7 @@
 // Writes the testbed's sample files into media/samples: bodies (".smb") and zones
 // (".smz") made with the editor's own edits, the ones its mouse tools and panel make.
+// The editor writes a body's links in its link order (testbed::LinkOrder): a rim
+// linked round here is written even links, then odd ones.
 // Run from the repository root: build/.../tools/make_samples
 #include <sprymesh.h>
 
