@@ -2,10 +2,8 @@
 // rest scene, dropped alone onto the box floor and onto a filled zone, on the batched
 // step with one thread and with two: it comes to rest, and stays there. Its centre and
 // turn averaged over steps 400-1,399 and over 2,400-3,399 lie less than 3 units and 10
-// degrees apart; a body of the rest scene besides never moves 3 units or turns 10
-// degrees from where it came to rest, as the scene shows it (RestWatch). (The balloon
-// sample rocks on its gas about where it rests, some 5 units either way over a
-// thousand steps: its averages hold, its excursions from rest do not.)
+// degrees apart, and its averages never move 3 units or turn 10 degrees from where it
+// came to rest, as the rest scene shows them (RestWatch).
 //
 // Each body is dropped on one floor with one or two threads, the floors and threads
 // taken in turn (the balloon, the body that rolled away, on both floors): the
@@ -68,7 +66,6 @@ TEST(RestTable, EverySampleAndRestSceneBodyStaysWhereItCameToRest) {
                 EXPECT_LT(d.drift, 3.0);
                 EXPECT_LT(d.turn, 10.0);
                 EXPECT_GT(d.restStep, 0);
-                if (!c.file.empty()) continue;
                 EXPECT_LT(d.sinceRest, 3.0);
                 EXPECT_LT(d.turnSinceRest, 10.0);
             }
