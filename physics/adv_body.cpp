@@ -90,7 +90,6 @@ TAdvBody::TAdvBody() {
 }
 
 TAdvBody::~TAdvBody() {
-    if (pressure != 0.0f) --detail::pressureBodies;
     // Only a body the registry never held dies with its index still claimed.
     if (aIndex >= 0 && registry_ == advBodies.id && !detail::TablesGone())
         advBodies.ReleaseEmpty(aIndex);
@@ -108,6 +107,7 @@ void TAdvBody::Hold() {
         return;
     if (ObjectPtr self = weak_from_this().lock())
         advBodies.items[aIndex] = std::static_pointer_cast<TAdvBody>(self);
+    if (pressure != 0.0f) detail::ExtrasMayRun();
 }
 
 int TAdvBody::CountAll() {

@@ -15,6 +15,7 @@ int TAdvBody::SetHull(const std::vector<int>& massSlots) {
         return 0;
     }
     hull = massSlots;
+    if (pressure != 0.0f) detail::ExtrasMayRun();
     return 1;
 }
 
@@ -23,9 +24,8 @@ std::vector<int> TAdvBody::GetHull() {
 }
 
 int TAdvBody::SetPressure(float p) {
-    const bool was = pressure != 0.0f;
     pressure = p;
-    detail::pressureBodies += (pressure != 0.0f) - was;
+    if (pressure != 0.0f) detail::ExtrasMayRun();
     restArea = GetHullArea();
     return 0;
 }

@@ -45,22 +45,37 @@ void ChooseRuns(BatchedState& s, int lanes) {
 
 /// Colours [from, K) of one block in turn, counted from colour 0 up (forward) or
 /// from the last run down (backward); the last run, whose members may share masses,
-/// one at a time in the same direction.
+/// one at a time in the same direction. A damped constraint is damped after its
+/// relaxation in the backward half of a pass only, which meets every constraint once
+/// (the turn's colour 0 included), as the exact step damps once a pass. (Damping
+/// moves two masses along the line between them by shares of their masses: it
+/// carries no spin whichever way it is swept.)
 void SolveBlock(const BatchedState& s, HotMass* pt, const ConstraintRun& run, int blk,
                 bool backward, int from) {
     constexpr int K = kColours + 1;
     const Constraints& c = s.cons;
+    const bool damp = c.damped && backward;
     for (int k = from; k < K; ++k) {
         const int col = backward ? K - 1 - k : k;
         int i = c.start[blk * K + col];
         const int end = c.start[blk * K + col + 1];
         if (i == end) continue;  // most of the colours a block could have it has not
         if (col < kColours) {
+            const int first = i;
             for (const KernelRuns* r : s.runs) {
                 if (r) i = r->constraints(pt, run, i, end);
             }
+            if (damp) DampConstraints(pt, c, first, end);
         } else if (backward) {
-            for (int j = end - 1; j >= i; --j) KernelRuns1().constraints(pt, run, j, j + 1);
+            for (int j = end - 1; j >= i; --j) {
+                KernelRuns1().constraints(pt, run, j, j + 1);
+                if (damp) DampConstraints(pt, c, j, j + 1);
+            }
+        } else if (damp) {
+            for (int j = i; j < end; ++j) {
+                KernelRuns1().constraints(pt, run, j, j + 1);
+                DampConstraints(pt, c, j, j + 1);
+            }
         } else {
             KernelRuns1().constraints(pt, run, i, end);
         }
@@ -161,22 +176,22 @@ struct BoxMass {
     float radius, friction;
 };
 
-/// Box contacts of a piece of the box pass, raised afterwards in piece order.
+/// Box contacts of a piece of the box pass, gathered into its list and raised
+/// afterwards in piece order.
 struct Gathered {
-    static thread_local std::vector<StepContactRecord>* into;
-    static void Contact(TMass* m, Object* o, int kind, float x, float y, float force) {
+    std::vector<StepContactRecord>* into;
+    void Contact(TMass* m, Object* o, int kind, float x, float y, float force) const {
         into->push_back({m, o, x, y, force, kind});
     }
 };
-thread_local std::vector<StepContactRecord>* Gathered::into = nullptr;
 
 /// The entries [begin, end) that may lie beyond where the walls hold them (walls: min
 /// x, max x, min y, max y, and the radius to inset them by), found in lanes on the
 /// points alone and listed in `near`; each then held by the box as the exact step
-/// holds a mass, its contacts raised through Events.
+/// holds a mass, its contacts raised through events.
 template <class Events>
 void HoldInBox(TPhysics& w, BatchedState& s, const float (&walls)[5], int begin, int end,
-               std::vector<int>& near) {
+               std::vector<int>& near, const Events& events) {
     if (static_cast<int>(near.size()) < end - begin + 8) near.resize(end - begin + 8);
     int listed = 0, i = begin;
     for (const KernelRuns* r : s.runs) {
@@ -188,7 +203,7 @@ void HoldInBox(TPhysics& w, BatchedState& s, const float (&walls)[5], int begin,
         if (!m) continue;
         HotMass& h = s.sp[e];
         BoxMass box{h.posX, h.posY, h.oldPosX, h.oldPosY, h.radius, h.friction};
-        KeepInBox<Events>(w, box, m);
+        KeepInBox(w, box, m, events);
     }
 }
 
@@ -202,12 +217,11 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
         ForPieces(s.pool, s.n, 16, [&](int k, int begin, int end) {
             std::vector<StepContactRecord>& into = s.boxContacts[k].list;
             into.clear();
-            Gathered::into = &into;
             // Most masses are clear of every wall: only those that may not be are
             // read further.
             const float walls[5] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY,
                                     s.radiusMax};
-            HoldInBox<Gathered>(w, s, walls, begin, end, s.boxContacts[k].near);
+            HoldInBox(w, s, walls, begin, end, s.boxContacts[k].near, Gathered{&into});
         });
         for (int k = 0; k < pieces; ++k) {
             StepContacts(s.boxContacts[k].list.data(), s.boxContacts[k].list.size());
@@ -235,7 +249,7 @@ void BoxAndZones(TPhysics& w, BatchedState& s) {
 /// held back to the wall, they would be pressed into the masses above.
 void KeepCentresInBox(TPhysics& w, BatchedState& s) {
     const float walls[5] = {w.boundsMinX, w.boundsMaxX, w.boundsMinY, w.boundsMaxY, 0.0f};
-    HoldInBox<Recorded>(w, s, walls, 0, s.n, s.escaped);
+    HoldInBox(w, s, walls, 0, s.n, s.escaped, Recorded());
 }
 
 /// The events of the pairs that touched, band by band and colour by colour: each
@@ -289,7 +303,7 @@ void BatchedSetLanes(TPhysics& w, int n) {
     w.internals->lanes = n == 1 ? 1 : (n == 4 ? 4 : 8);
 }
 
-bool StepBatched(TPhysics& w) {
+bool StepBatched(TPhysics& w, bool extras) {
     WorldInternals& in = *w.internals;
     if (OutsideCodeMayRun() || in.gridForeign != 0) return false;
     if (!in.batched) in.batched.reset(new BatchedState);
@@ -315,6 +329,9 @@ bool StepBatched(TPhysics& w) {
     Lap(in, TStepProfile::INTEGRATE);
     TColEvent::Flush();
     Lap(in, TStepProfile::EVENTS);
+    s.cons.damped = false;
+    if (extras) BreakAndPressBatched(w, s);
+    Lap(in, TStepProfile::CONSTRAINTS);
 
     // The first constraint pass works on the masses in slot order; the pairs are
     // found after it, where the masses have come to, and the rest of the step works
@@ -359,6 +376,7 @@ bool StepBatched(TPhysics& w) {
     if (iterations > 0) RaisePairEvents(s);
     Lap(in, TStepProfile::EVENTS);
     WriteBack(w, s);
+    FreeBrokenBatched(s);
     return true;
 }
 

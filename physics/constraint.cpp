@@ -126,6 +126,7 @@ int TConstraint::AddRef() {
         m[0]->AddRef();
         m[1]->AddRef();
         aIndex = constraints.Claim(std::static_pointer_cast<TConstraint>(weak_from_this().lock()));
+        if (damping > 0.0f || breakStress > 0.0f) detail::ExtrasMayRun();
     }
     ++refCounter;
     return 0;
@@ -143,14 +144,11 @@ int TConstraint::SubRef() {
     return 0;
 }
 
-TConstraint::~TConstraint() {
-    if (damping > 0.0f || breakStress > 0.0f) --detail::extraConstraints;
-}
+TConstraint::~TConstraint() = default;
 
 int TConstraint::SetDamping(float d) {
-    const bool was = damping > 0.0f || breakStress > 0.0f;
     damping = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;  // NaN gives 0
-    detail::extraConstraints += (damping > 0.0f || breakStress > 0.0f) - was;
+    if (damping > 0.0f) detail::ExtrasMayRun();
     return 0;
 }
 float TConstraint::GetDamping() {
@@ -158,9 +156,8 @@ float TConstraint::GetDamping() {
 }
 
 int TConstraint::SetBreakStress(float s) {
-    const bool was = damping > 0.0f || breakStress > 0.0f;
     breakStress = s > 0.0f ? s : 0.0f;
-    detail::extraConstraints += (damping > 0.0f || breakStress > 0.0f) - was;
+    if (breakStress > 0.0f) detail::ExtrasMayRun();
     return 0;
 }
 float TConstraint::GetBreakStress() {

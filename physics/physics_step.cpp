@@ -21,13 +21,15 @@ namespace {
 int Step(TPhysics& w) {
     ++detail::massMoves;
     detail::GridTrim(w);
-    // Breaks, gas and damping are solved in the exact order, over the masses.
-    if (detail::ExtrasInUse()) {
+    // Breaks, gas and damping: the batched step runs them on its copy; the exact
+    // order over the masses themselves.
+    const bool extras = detail::ExtrasInUse(w);
+    if (w.solver == TPhysics::SOLVER_BATCHED && detail::StepBatched(w, extras))
+        return TPhysics::SOLVER_BATCHED;
+    if (extras) {
         detail::StepDirect(w, true);
         return TPhysics::SOLVER_EXACT;
     }
-    if (w.solver == TPhysics::SOLVER_BATCHED && detail::StepBatched(w))
-        return TPhysics::SOLVER_BATCHED;
     const detail::PackFrom& from = w.internals->packFrom;
     const int packFrom = w.gridon ? from.grid : from.allPairs;
     if (masses.count >= packFrom && !detail::OutsideCodeMayRun() && detail::StepPacked(w))

@@ -1,5 +1,6 @@
 #include "rest_bodies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -115,6 +116,14 @@ void RestWatch::Centre(double& cx, double& cy) const {
     cy /= static_cast<double>(ms.size());
 }
 
+void RestWatch::Mean(int back, int count, double (&out)[3]) const {
+    out[0] = out[1] = out[2] = 0;
+    for (int k = back; k < back + count; ++k) {
+        const double* at = &past[3 * static_cast<size_t>((updates - 1 - k) % kMean)];
+        for (int c = 0; c < 3; ++c) out[c] += at[c] / count;
+    }
+}
+
 void RestWatch::Update() {
     Centre(x, y);
     constexpr double kPi = 3.14159265358979323846;
@@ -127,14 +136,66 @@ void RestWatch::Update() {
         angle[k] = a;
     }
     turn += sum / static_cast<double>(ms.size()) * 180.0 / kPi;
+    past.resize(3 * kMean);
+    double* at = &past[3 * static_cast<size_t>(updates % kMean)];
+    at[0] = x;
+    at[1] = y;
+    at[2] = turn;
+    ++updates;
+    double m[3];
+    if (Rested()) {
+        // From the window it came to rest over, growing to kMean.
+        Mean(0, std::min(kMean, updates - restStep + kSettle), m);
+        meanX = m[0];
+        meanY = m[1];
+        meanTurn = m[2];
+        return;
+    }
+    if (updates < 2 * kSettle) return;
+    double before[3];
+    Mean(0, kSettle, m);
+    Mean(kSettle, kSettle, before);
+    if (std::hypot(m[0] - before[0], m[1] - before[1]) < kRestMove &&
+        std::fabs(m[2] - before[2]) < kRestTurn) {
+        restStep = updates;
+        meanX = restX = m[0];
+        meanY = restY = m[1];
+        meanTurn = restTurn = m[2];
+    }
+}
+
+void RestScene::World(RestFloor floor) {
+    TPhysics::Create(kWidth, kHeight, 0.1f, 0, 2);
+    TPhysics::UseShiftedGrid(1);
+    if (floor == RestFloor::Zone) zone = AddFloorZone(0, kWidth, kZoneTop);
+    body = std::make_unique<TBody>();
+}
+
+RestScene::RestScene(const std::string& bodyFile, RestFloor floor, float drop) {
+    World(floor);
+    const float floorY = floor == RestFloor::Box ? kHeight : kZoneTop;
+    fileBody = TAdvBody::Load(bodyFile, 0);
+    std::vector<TMassPtr> ms;
+    if (fileBody) {
+        float x0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (int i = 0; i <= fileBody->MassMaxIndex(); ++i) {
+            const TMassPtr m = fileBody->MassExists(i) ? fileBody->MassGet(i) : nullptr;
+            if (!m) continue;
+            ms.push_back(m);
+            x0 = std::min(x0, m->posX - m->radius);
+            x1 = std::max(x1, m->posX + m->radius);
+            y1 = std::max(y1, m->posY + m->radius);
+        }
+        fileBody->Translate(kWidth / 2 - (x0 + x1) / 2, floorY - drop - y1);
+        fileBody->Activate();
+    }
+    loaded = !ms.empty();
+    watch = std::make_unique<RestWatch>(std::move(ms));
 }
 
 RestScene::RestScene(RestBody what, RestFloor floor, float drop) {
-    TPhysics::Create(kWidth, kHeight, 0.1f, 0, 2);
-    TPhysics::UseShiftedGrid(1);
+    World(floor);
     const float floorY = floor == RestFloor::Box ? kHeight : kZoneTop;
-    if (floor == RestFloor::Zone) zone = AddFloorZone(0, kWidth, kZoneTop);
-    body = std::make_unique<TBody>();
     const float x = kWidth / 2;
     std::vector<TMassPtr> ms;
     switch (what) {
@@ -160,6 +221,8 @@ RestScene::RestScene(RestBody what, RestFloor floor, float drop) {
 RestScene::~RestScene() {
     watch.reset();
     body.reset();
+    if (fileBody) fileBody->Free();
+    fileBody.reset();
     TPhysics::Free();
     zone.reset();
 }
@@ -169,11 +232,13 @@ void RestScene::Step() {
     watch->Update();
 }
 
-RestDrift MeasureRest(RestBody what, RestFloor floor, int solver, int threads) {
-    RestScene scene(what, floor);
+namespace {
+
+RestDrift Measure(RestScene& scene, int solver, int threads) {
     TPhysics::SetSolver(solver);
     TPhysics::SetThreads(threads);
     double sum[2][3] = {};  // window, (x, y, turn)
+    double far = 0, farTurn = 0;
     for (int step = 0; step < 3400; ++step) {
         scene.Step();
         const int window = step >= 400 && step < 1400 ? 0 : (step >= 2400 ? 1 : -1);
@@ -181,11 +246,29 @@ RestDrift MeasureRest(RestBody what, RestFloor floor, int solver, int threads) {
         sum[window][0] += scene.Watch().X();
         sum[window][1] += scene.Watch().Y();
         sum[window][2] += scene.Watch().Turn();
+        far = std::max(far, scene.Watch().DriftSinceRest());
+        farTurn = std::max(farTurn, std::fabs(scene.Watch().TurnSinceRest()));
     }
     RestDrift d;
+    d.restStep = scene.Watch().RestStep();
+    d.sinceRest = far;
+    d.turnSinceRest = farTurn;
+    d.loaded = scene.loaded;
     d.drift = std::hypot(sum[1][0] - sum[0][0], sum[1][1] - sum[0][1]) / 1000.0;
     d.turn = std::fabs(sum[1][2] - sum[0][2]) / 1000.0;
     return d;
+}
+
+}  // namespace
+
+RestDrift MeasureRest(RestBody what, RestFloor floor, int solver, int threads) {
+    RestScene scene(what, floor);
+    return Measure(scene, solver, threads);
+}
+
+RestDrift MeasureRest(const std::string& bodyFile, RestFloor floor, int solver, int threads) {
+    RestScene scene(bodyFile, floor);
+    return Measure(scene, solver, threads);
 }
 
 }  // namespace sm::scenes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "files.h"
@@ -398,6 +399,32 @@ int Editor::ConAt(float x, float y, float reach) const {
 
 // --- The body in the world ---------------------------------------------------------
 
+std::vector<int> LinkOrder(const BodyDoc& body) {
+    // Each link takes the first colour neither of its masses has yet, in the
+    // document's order (the masses' colours as bits; a mass with all 64 taken puts
+    // its further links in a colour of their own, after the rest).
+    const size_t n = body.cons.size();
+    std::vector<uint64_t> used(body.masses.size(), 0);
+    std::vector<int> colour(n, 64);
+    for (size_t i = 0; i < n; ++i) {
+        const ConDoc& c = body.cons[i];
+        if (c.a < 0 || c.b < 0 || c.a >= static_cast<int>(used.size()) ||
+            c.b >= static_cast<int>(used.size()))
+            continue;
+        const uint64_t taken = used[c.a] | used[c.b];
+        if (taken == ~0ull) continue;
+        const int k = __builtin_ctzll(~taken);
+        colour[i] = k;
+        used[c.a] |= 1ull << k;
+        used[c.b] |= 1ull << k;
+    }
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return colour[x] < colour[y]; });
+    return order;
+}
+
 TAdvBodyPtr Editor::MakeBody() const {
     TAdvBodyPtr body = TAdvBody::Create();
     body->DeActivate();
@@ -406,8 +433,13 @@ TAdvBodyPtr Editor::MakeBody() const {
     for (const MassDoc& m : doc_.body.masses)
         slot.push_back(
             body->MassAdd(m.x, m.y, m.mass, m.radius, m.friction, m.group == -1 ? own : m.group));
-    for (const ConDoc& c : doc_.body.cons) {
+    // The links in LinkOrder: a ring linked round in the order it was drawn is made
+    // even links, then odd ones, and relaxed so it carries no direction round.
+    std::vector<int> conSlot(doc_.body.cons.size(), -1);  // of each link of the document
+    for (int i : LinkOrder(doc_.body)) {
+        const ConDoc& c = doc_.body.cons[static_cast<size_t>(i)];
         const int k = body->ConAdd(slot[c.a], slot[c.b], c.rest, c.stiffness);
+        conSlot[static_cast<size_t>(i)] = k;
         if (const TConstraintPtr con = body->ConGet(k)) {
             con->SetDamping(c.damping);
             con->SetBreakStress(c.breakStress);
@@ -421,7 +453,9 @@ TAdvBodyPtr Editor::MakeBody() const {
     }
     for (const Image& p : pictures) body->ImageAdd(p);
     for (const RigDoc& r : doc_.body.rigs) {
-        const int k = body->RigAdd(r.picture, r.mass, r.con, r.angle);
+        const bool known = r.con >= 0 && r.con < static_cast<int>(conSlot.size());
+        const int con = known ? conSlot[static_cast<size_t>(r.con)] : r.con;
+        const int k = body->RigAdd(r.picture, r.mass, con, r.angle);
         body->RigSetScale(k, r.scale, r.scale);
     }
     return body;

@@ -60,6 +60,14 @@ struct BodyDoc {
     bool operator==(const BodyDoc& o) const;
 };
 
+/// The order a body's links are made in (indices into body.cons): coloured greedily
+/// in the document's order so that no two links of a colour share a mass, then colour
+/// after colour, the document's order within each. A loop linked round in order comes
+/// out as its even links, then its odd ones, and the step, which relaxes links in the
+/// order they were made, carries no direction round it; an order that is already so
+/// comes out unchanged.
+std::vector<int> LinkOrder(const BodyDoc& body);
+
 struct EditDoc {
     ZoneDoc zone;
     BodyDoc body;

@@ -37,10 +37,12 @@ void Build(Blob& s, float x, float y) {
         s.rim[i] = TMass::Create(x + 24 * static_cast<float>(CosDeg(a)),
                                  y + 24 * static_cast<float>(SinDeg(a)), 2, 0, 2, 2);
     }
-    for (int i = 0; i < kSeg; ++i) {
+    // The rim assigned even links, then odd ones: relaxed in that order, it carries
+    // no direction round.
+    for (int i = 0; i < kSeg; ++i)
         s.links[i] = TConstraint::Create(s.rim[i], s.rim[(i + 1) % kSeg], -1, 1);
-        s.links[i]->Assign(*s.body);
-    }
+    for (int i = 0; i < kSeg; i += 2) s.links[i]->Assign(*s.body);
+    for (int i = 1; i < kSeg; i += 2) s.links[i]->Assign(*s.body);
     for (int i = 0; i < kSeg / 2; ++i) {
         s.spokes[i] = TConstraint::Create(s.rim[i], s.rim[i + kSeg / 2], -1, 0.1f);
         s.spokes[i]->Assign(*s.body);

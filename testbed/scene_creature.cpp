@@ -33,7 +33,10 @@ TAdvBodyPtr MakeBalloon(float cx, float cy) {
         hull.push_back(b->MassAdd(cx + static_cast<float>(24 * CosDeg(a)),
                                   cy + static_cast<float>(24 * SinDeg(a)), 1, 2, 0.5f, group));
     }
-    for (int k = 0; k < 24; ++k) b->ConAdd(k, (k + 1) % 24, 0, 1);
+    // The rim even links, then odd ones: relaxed in that order, it carries no
+    // direction round.
+    for (int k = 0; k < 24; k += 2) b->ConAdd(k, k + 1, 0, 1);
+    for (int k = 1; k < 24; k += 2) b->ConAdd(k, (k + 1) % 24, 0, 1);
     b->SetHull(hull);
     b->SetPressure(0.05f);
     b->Activate();
@@ -54,7 +57,9 @@ TAdvBodyPtr MakeCreature(float cx, float cy) {
     }
     b->ConAdd(0, 1, 0, 0.3f);
     for (int k = 2; k <= kRim; ++k) b->ConAdd(0, k, 0, 0.3f);
-    for (int k = 1; k <= kRim; ++k) b->ConAdd(k, k % kRim + 1, 0, 1);
+    // The rim even links, then odd ones (kRim is even).
+    for (int k = 1; k <= kRim; k += 2) b->ConAdd(k, k % kRim + 1, 0, 1);
+    for (int k = 2; k <= kRim; k += 2) b->ConAdd(k, k % kRim + 1, 0, 1);
     b->ImageAdd(MakePicture(0));
     b->ImageAdd(MakePicture(1));
     // Constraint 0 points up (-90 degrees) at rest: +90 stands the pictures upright.

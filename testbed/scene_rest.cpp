@@ -1,8 +1,9 @@
 // Bodies at rest: a soft ring, the game's blob and a stack of boxes made of masses,
 // dropped onto the box floor (left) and onto a flat filled zone (right). Once they
 // have landed each should stay where it is; above each body, how far its centre has
-// moved and how far it has turned (degrees) since it landed (step 400). The boxes
-// start stacked just above the floor: dropped, a stack falls apart.
+// moved and how far it has turned (degrees) since it first came to rest (the rest
+// table's measure: scenes/rest_bodies.h). The boxes start stacked just above the
+// floor: dropped, a stack falls apart.
 #include <cmath>
 #include <cstdio>
 
@@ -16,13 +17,10 @@ using namespace sm;
 
 constexpr float kWidth = 1280, kHeight = 640, kZoneTop = 500, kZoneLeft = 660;
 constexpr float kDrop = 60;
-/// Steps a body is given to land before its drift counts.
-constexpr int kLanded = 400;
 
 struct Watched {
     const char* name;
     std::unique_ptr<scenes::RestWatch> watch;
-    double x = 0, y = 0, turn = 0;  // when it landed
 };
 
 struct Rest : Scene {
@@ -47,30 +45,21 @@ std::unique_ptr<Scene> Create(SceneSettings&) {
         const float x0 = side ? kZoneLeft + 100 : 120;
         s->bodies.push_back(
             {"ring", std::make_unique<scenes::RestWatch>(scenes::AddRing(
-                         body, x0, floor - 28 - kDrop, 2, scenes::RimOrder::InOrder))});
+                         body, x0, floor - 28 - kDrop, 2, scenes::RimOrder::EvenThenOdd))});
         s->bodies.push_back({"blob", std::make_unique<scenes::RestWatch>(
                                          scenes::AddBlob(body, x0 + 200, floor - 24 - kDrop))});
         s->bodies.push_back({"boxes", std::make_unique<scenes::RestWatch>(scenes::AddBoxStack(
                                           body, x0 + 380, floor, 3, 3 + 3 * side, 2))});
     }
-    // The exact step relaxes the constraints in the order they were assigned, and the
-    // ring's rim, assigned link after link, rolls there (F9 shows it).
     s->startBatched = true;
-    s->status = "ring (rim link after link), blob, boxes: box floor left, zone right";
+    s->status = "ring, blob, boxes: box floor left, zone right";
     return s;
 }
 
 void Rest::Step() {
     Rest& s = *this;
     // The watches see the state the last step left.
-    for (Watched& b : s.bodies) {
-        b.watch->Update();
-        if (s.steps == kLanded) {
-            b.x = b.watch->X();
-            b.y = b.watch->Y();
-            b.turn = b.watch->Turn();
-        }
-    }
+    for (Watched& b : s.bodies) b.watch->Update();
     ++s.steps;
 }
 
@@ -81,12 +70,11 @@ void Rest::Draw() {
     for (size_t k = 0; k < s.bodies.size(); ++k) {
         const Watched& b = s.bodies[k];
         char line[96];
-        if (s.steps <= kLanded) {
+        if (!b.watch->Rested()) {
             std::snprintf(line, sizeof line, "%s landing", b.name);
         } else {
             std::snprintf(line, sizeof line, "%s %.2f / %.1f deg", b.name,
-                          std::hypot(b.watch->X() - b.x, b.watch->Y() - b.y),
-                          b.watch->Turn() - b.turn);
+                          b.watch->DriftSinceRest(), b.watch->TurnSinceRest());
         }
         // Above the body, every other label higher, so that neighbours do not overlap.
         const float x = static_cast<float>(b.watch->X()) - 60;

@@ -70,6 +70,40 @@ void RingsAndOddities(std::vector<TMassPtr>& out, std::vector<std::shared_ptr<vo
     keep.push_back(zone);
 }
 
+/// Rings in which every third link is damped and every fifth breaks at a stretch the
+/// landing reaches, and a rim holding a gas dropped among them.
+void RingsWithExtras(std::vector<TMassPtr>& out, std::vector<std::shared_ptr<void>>& keep) {
+    auto rings = std::make_shared<scenes::SoftRings>(10, true);
+    out = rings->masses;
+    keep.push_back(rings);
+    int k = 0;
+    for (const auto& b : rings->bodies) {
+        for (const TConstraintPtr& c : b->GetConstraints()) {
+            if (k % 3 == 0) c->SetDamping(0.3f);
+            if (k % 5 == 0) c->SetBreakStress(1.03f);
+            ++k;
+        }
+    }
+    TAdvBodyPtr rim = TAdvBody::Create();
+    std::vector<int> hull;
+    for (int j = 0; j < 20; ++j) {
+        const float a = j * 6.2831853f / 20;
+        hull.push_back(rim->MassAdd(rings->width / 2 + 30 * std::cos(a), 40 + 30 * std::sin(a), 1,
+                                    3, 0.5f, 9));
+    }
+    for (int j = 0; j < 20; j += 2) rim->ConAdd(j, (j + 1) % 20, -1, 1);
+    for (int j = 1; j < 20; j += 2) rim->ConAdd(j, (j + 1) % 20, -1, 1);
+    rim->SetHull(hull);
+    rim->SetPressure(0.5f);
+    rim->Activate();
+    for (int j = 0; j < 20; ++j) out.push_back(rim->MassGet(j));
+    keep.push_back(std::shared_ptr<void>(new TAdvBodyPtr(rim), [](void* p) {
+        auto* b = static_cast<TAdvBodyPtr*>(p);
+        (*b)->Free();
+        delete b;
+    }));
+}
+
 const Scene kScenes[] = {
     {"rings, grid on",
      [](std::vector<TMassPtr>& out, std::vector<std::shared_ptr<void>>& keep) {
@@ -86,6 +120,7 @@ const Scene kScenes[] = {
      },
      150},
     {"rings with a frozen and a weightless mass, a zone", RingsAndOddities, 200},
+    {"rings with damped and breaking links, a gas", RingsWithExtras, 150},
 };
 
 struct Solve {

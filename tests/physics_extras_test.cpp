@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "physics_fixture.h"
@@ -15,21 +16,38 @@ namespace {
 
 using ExtrasTest = WorldTest;
 
+/// Both steps run the breaks, damping and gas: the exact one, and the batched one
+/// when it is chosen.
+constexpr int kSolvers[] = {TPhysics::SOLVER_EXACT, TPhysics::SOLVER_BATCHED};
+
+const char* SolverName(int solver) {
+    return solver == TPhysics::SOLVER_BATCHED ? "batched" : "exact";
+}
+
 TEST_F(ExtrasTest, DampingTakesItsShareOfTheRelativeVelocity) {
     // Apart at 2 units a step, masses 1 and 3; a slack constraint (stiffness 0) so
-    // that only the damping acts.
-    TMassPtr a = TMass::Create(100, 100, 1, 1, 0, 5);
-    TMassPtr b = TMass::Create(110, 100, 3, 1, 0, 5);
-    a->SetVelocity(-1, 0);
-    b->SetVelocity(1, 0);
-    TConstraintPtr c = TConstraint::Create(a, b, 10, 0);
-    c->SetDamping(0.5f);
-    c->Assign(body);
-    TPhysics::Update();
-    const float va = a->GetVelocityX(), vb = b->GetVelocityX();
-    EXPECT_FLOAT_EQ(vb - va, 1.0f);          // half of 2 taken off
-    EXPECT_FLOAT_EQ(1 * va + 3 * vb, 2.0f);  // split by the masses: momentum kept
-    EXPECT_FLOAT_EQ(va, -0.25f);
+    // that only the damping acts. Once a pass on either step.
+    for (int solver : kSolvers) {
+        SCOPED_TRACE(SolverName(solver));
+        TPhysics::SetSolver(solver);
+        TPhysics::SetProfiling(1);  // tells which solver ran
+        TMassPtr a = TMass::Create(100, 100, 1, 1, 0, 5);
+        TMassPtr b = TMass::Create(110, 100, 3, 1, 0, 5);
+        a->SetVelocity(-1, 0);
+        b->SetVelocity(1, 0);
+        TConstraintPtr c = TConstraint::Create(a, b, 10, 0);
+        c->SetDamping(0.5f);
+        c->Assign(body);
+        TPhysics::Update();
+        EXPECT_EQ(TPhysics::GetStepProfile().solver, solver);
+        const float va = a->GetVelocityX(), vb = b->GetVelocityX();
+        EXPECT_FLOAT_EQ(vb - va, 1.0f);          // half of 2 taken off
+        EXPECT_FLOAT_EQ(1 * va + 3 * vb, 2.0f);  // split by the masses: momentum kept
+        EXPECT_FLOAT_EQ(va, -0.25f);
+        body.Clear();
+    }
+    TConstraintPtr c = TConstraint::Create(TMass::Create(0, 0, 1, 1, 0, 5),
+                                           TMass::Create(1, 0, 1, 1, 0, 5), 1, 0);
     c->SetDamping(7);
     EXPECT_EQ(c->GetDamping(), 1.0f);
     c->SetDamping(-1);
@@ -79,7 +97,20 @@ TEST(ExtrasBits, BreaksAreTheSameOnOneOrTwoThreads) {
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
-TEST_F(ExtrasTest, ABreakUnderLoadRaisesOneEventAndLeavesTheWorldConsistent) {
+class ExtrasBySolver : public WorldTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        TPhysics::SetSolver(GetParam());
+        TPhysics::SetProfiling(1);  // tells which solver ran
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Solvers, ExtrasBySolver, ::testing::ValuesIn(kSolvers),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(SolverName(i.param));
+                         });
+
+TEST_P(ExtrasBySolver, ABreakUnderLoadRaisesOneEventAndLeavesTheWorldConsistent) {
     TPhysics::SetGravity(0, 0.5f);
     TMassPtr anchor = TMass::Create(500, 100, 1, 2, 0, 5);
     anchor->Freeze();
@@ -94,6 +125,7 @@ TEST_F(ExtrasTest, ABreakUnderLoadRaisesOneEventAndLeavesTheWorldConsistent) {
     top->Assign(other);
     bob->SetVelocity(0, 15);  // stretched to 35 / 20 by the integration
     TPhysics::Update();
+    EXPECT_EQ(TPhysics::GetStepProfile().solver, GetParam());
 
     const std::vector<TColEventPtr> events = Drain();
     int breaks = 0;
@@ -218,14 +250,18 @@ TAdvBodyPtr Rim(float cx, float cy) {
     return b;
 }
 
-class GasTest : public WorldTest {
+class GasTest : public ExtrasBySolver {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
+        ExtrasBySolver::SetUp();
         TPhysics::SetGravity(0, 0.1f);
         TPhysics::SetIterations(4);
     }
 };
+INSTANTIATE_TEST_SUITE_P(Solvers, GasTest, ::testing::ValuesIn(kSolvers),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(SolverName(i.param));
+                         });
 
 // The push is p x length per edge as a change of velocity per step, no larger than
 // four relaxations take back: a pressure of 1 is some thirty times this rim's gravity
@@ -233,7 +269,7 @@ protected:
 constexpr float kGas = 1.0f;
 constexpr float kSoftGas = 0.05f;
 
-TEST_F(GasTest, APressurisedRimKeepsItsAreaAtRestAndAnEmptyOneDoesNot) {
+TEST_P(GasTest, APressurisedRimKeepsItsAreaAtRestAndAnEmptyOneDoesNot) {
     float kept[2];
     for (int gas = 0; gas < 2; ++gas) {
         TAdvBodyPtr b = Rim(400, 1024 - 30);
@@ -249,7 +285,7 @@ TEST_F(GasTest, APressurisedRimKeepsItsAreaAtRestAndAnEmptyOneDoesNot) {
 }
 
 // Below the limit the gas is as strong as its pressure: a softer one keeps less.
-TEST_F(GasTest, UnderTheLimitAHigherPressureKeepsMore) {
+TEST_P(GasTest, UnderTheLimitAHigherPressureKeepsMore) {
     float kept[2];
     const float gas[2] = {kSoftGas * 0.4f, kSoftGas};
     for (int k = 0; k < 2; ++k) {
@@ -264,7 +300,7 @@ TEST_F(GasTest, UnderTheLimitAHigherPressureKeepsMore) {
     EXPECT_LT(kept[0], kept[1] - 0.1f);
 }
 
-TEST_F(GasTest, ASqueezedBalloonReturnsToItsArea) {
+TEST_P(GasTest, ASqueezedBalloonReturnsToItsArea) {
     TAdvBodyPtr b = Rim(400, 1024 - 30);
     b->SetPressure(kGas);
     b->Activate();
@@ -280,8 +316,13 @@ TEST_F(GasTest, ASqueezedBalloonReturnsToItsArea) {
     }
     const float squeezed = b->GetHullArea();
     EXPECT_LT(squeezed, rest * 0.9f);
-    for (int k = 0; k < 300; ++k) TPhysics::Update();
-    EXPECT_NEAR(b->GetHullArea() / rest, 1.0f, 0.05f);
+    // Back, breathing about its area as it settles: the mean of the last 100 steps.
+    double mean = 0;
+    for (int k = 0; k < 300; ++k) {
+        TPhysics::Update();
+        if (k >= 200) mean += b->GetHullArea() / rest / 100;
+    }
+    EXPECT_NEAR(mean, 1.0, 0.05);
     b->Free();
 }
 
@@ -293,7 +334,7 @@ bool Crosses(float ax, float ay, float bx, float by, float cx, float cy, float d
            side(cx, cy, dx, dy, ax, ay) * side(cx, cy, dx, dy, bx, by) < 0;
 }
 
-TEST_F(GasTest, AnOverwhelmingPressureIsLimitedAndNeverTurnsTheOutlineThroughItself) {
+TEST_P(GasTest, AnOverwhelmingPressureIsLimitedAndNeverTurnsTheOutlineThroughItself) {
     TAdvBodyPtr b = Rim(1000, 500);
     b->SetPressure(1e6f);
     b->Activate();

@@ -27,6 +27,10 @@ target_link_libraries(physics_extras_tests PRIVATE sprymesh_scenes)
 sprymesh_test(physics_scene_tests unit physics_scene_test.cpp)
 target_link_libraries(physics_scene_tests PRIVATE sprymesh_scenes)
 
+# Every sample body and every body of the rest scene at rest on the batched step.
+sprymesh_test(physics_rest_tests unit physics_rest_test.cpp)
+target_link_libraries(physics_rest_tests PRIVATE sprymesh_scenes)
+
 # The batched solver against itself (threads, lanes, runs) and against the exact order.
 sprymesh_test(physics_batched_tests unit physics_batched_test.cpp)
 target_link_libraries(physics_batched_tests PRIVATE sprymesh_scenes)

@@ -270,6 +270,38 @@ TEST_F(EditorTest, RunsTheBodyAndStopsIt) {
     EXPECT_EQ(e.doc().body.masses[0].y, 100);  // the document stays as edited
 }
 
+// A ring linked round in order is made even links, then odd ones (a made body's
+// links in that order, its rig still on the link it was put on); an order that is so
+// already, or a triangle (three colours), is made as it stands.
+TEST_F(EditorTest, MakesALoopLinkedInOrderEvenLinksThenOdd) {
+    Editor& e = *editor;
+    for (int k = 0; k < 6; ++k) e.AddMass({200.0f + 40 * k, 100.0f + 10 * (k % 2)});
+    for (int k = 0; k < 6; ++k) e.AddCon(k, (k + 1) % 6);
+    e.AddRig({0, 0, 3, 90, 1});  // on link 3-4
+    EXPECT_EQ(testbed::LinkOrder(e.doc().body), (std::vector<int>{0, 2, 4, 1, 3, 5}));
+    const TAdvBodyPtr made = e.MakeBody();
+    const int firsts[] = {0, 2, 4, 1, 3, 5};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(made->ConGetMass1(k), firsts[k]) << "link " << k;
+    const int rigCon = made->RigGetConstraint(0);
+    EXPECT_EQ(made->ConGetMass1(rigCon), 3);
+    EXPECT_EQ(made->ConGetMass2(rigCon), 4);
+    made->Free();
+
+    testbed::BodyDoc evenOdd = e.doc().body;
+    evenOdd.cons.clear();
+    for (int k : {0, 2, 4, 1, 3, 5}) evenOdd.cons.push_back(e.doc().body.cons[k]);
+    EXPECT_EQ(testbed::LinkOrder(evenOdd), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    testbed::BodyDoc triangle;
+    triangle.masses.resize(3);
+    for (int k = 0; k < 3; ++k) {
+        testbed::ConDoc c;
+        c.a = k;
+        c.b = (k + 1) % 3;
+        triangle.cons.push_back(c);
+    }
+    EXPECT_EQ(testbed::LinkOrder(triangle), (std::vector<int>{0, 1, 2}));
+}
+
 // Every kind of bad file gives its own reason.
 TEST_F(EditorTest, LoadFailuresSayWhy) {
     Editor& e = *editor;

@@ -1,5 +1,7 @@
 // Writes the testbed's sample files into media/samples: bodies (".smb") and zones
 // (".smz") made with the editor's own edits, the ones its mouse tools and panel make.
+// The editor writes a body's links in its link order (testbed::LinkOrder): a rim
+// linked round here is written even links, then odd ones.
 // Run from the repository root: build/.../tools/make_samples
 #include <sprymesh.h>
 
@@ -93,7 +95,9 @@ bool Rope() {
 }
 
 // A balloon: a rim of sixteen masses whose links are damped, holding a gas (the hull:
-// every mass in placing order).
+// every mass in placing order). A gas stronger than its limit (step_extras.h) at the
+// testbed's iterations pumps the rim round and rolls it away: this one keeps within it
+// from two iterations on, and the stiff, well damped rim rests.
 bool Balloon() {
     Editor e;
     const int n = 16;
@@ -106,14 +110,14 @@ bool Balloon() {
     for (int k = 0; k < n; ++k) {
         e.AddCon(k, (k + 1) % n);
         testbed::ConDoc c = e.doc().body.cons[k];
-        c.stiffness = 0.6f;
-        c.damping = 0.2f;
+        c.stiffness = 1.0f;
+        c.damping = 0.5f;
         e.SetCon(k, c);
     }
     std::vector<int> hull;
     for (int k = 0; k < n; ++k) hull.push_back(k);
     e.SetHull(hull);
-    e.SetGas(0.05f, 0);
+    e.SetGas(0.01f, 0);
     return Save(e, "balloon.smb");
 }
 

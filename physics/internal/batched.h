@@ -10,6 +10,7 @@
 //                        batched_kernels_avx.cpp
 //   batched_colour.cpp   the constraints: read, coloured in blocks, cached between steps
 //   batched_pairs.cpp    the pairs of masses within reach: found by cells, coloured
+//   batched_extras.cpp   breaks, damping and gas, for the worlds that use them
 //   batched_store.cpp    the masses: packed, sorted into the step's order, written back
 //                        with their grid registrations (mass_store.h)
 //
@@ -70,6 +71,9 @@ struct Constraints {
     std::vector<int> slotA, slotB;  // the masses' slots
     std::vector<int> a, b;          // the same, then their entries in the step's order
     std::vector<float> rest, stiff, wA, wB;
+    /// Each constraint's damping this step (batched_extras.cpp), read while `damped`.
+    std::vector<float> damp;
+    bool damped = false;
     // The colouring, kept while the constraints join the same slots in the same order.
     std::vector<uint64_t> key;  // (a, b) by table order
     std::vector<int> order;     // table order -> colour order
@@ -159,6 +163,10 @@ struct BatchedState {
     std::vector<int> entryWas, entry;
     uint64_t editsSeen = ~0ull;
     std::vector<int> colourOf, blockOf, tmp;
+    /// The constraints broken this step, freed at its end; the gas's scratch.
+    std::vector<TConstraintPtr> broken;
+    std::vector<HotMass*> outline;
+    std::vector<double> push;
 };
 
 /// Objects fetched ahead of their turn in a walk over a table: the walk is bound by
@@ -205,6 +213,18 @@ bool PackConstraints(BatchedState& s);
 /// The constraints' masses named by their entries in the step's order instead of
 /// their slots.
 void PlaceConstraints(BatchedState& s);
+
+// batched_extras.cpp
+/// After the integration, on pt by slot: breaks the constraints stretched past their
+/// break stress (raising their events; each is neither relaxed nor damped again this
+/// step), reads the dampings, and lets every gas push its outline, as the exact step
+/// does (step_extras.h).
+void BreakAndPressBatched(TPhysics& w, BatchedState& s);
+/// The damping of constraints [i, end) (in colour order) of a colour, after their
+/// relaxation.
+void DampConstraints(HotMass* pt, const Constraints& c, int i, int end);
+/// At the end of the step: frees the constraints broken in it.
+void FreeBrokenBatched(BatchedState& s);
 
 // batched_pairs.cpp
 /// Every pair of masses that touch or are within the margin of touching, in an order

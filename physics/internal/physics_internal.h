@@ -17,10 +17,10 @@ namespace sm::detail {
 /// SetRadius): the queries measure the grid anew when it changes (query.cpp).
 extern uint64_t massMoves;
 
-/// Constraints with damping or a break stress, and advanced bodies with a pressure
-/// (step_extras.cpp): while both are 0 the step is what it always was.
-extern int extraConstraints;
-extern int pressureBodies;
+/// Tells the current world that a constraint with a damping or a break stress, or a
+/// body with a gas, may have become active (step_extras.cpp): until then, and once a
+/// step has found none, the step is what it always was and does not look for them.
+void ExtrasMayRun();
 
 /// Forgets that body holds c (one entry).
 inline void DropHolder(TConstraint& c, TBody* body) {

@@ -92,16 +92,17 @@ inline bool OffWall(float& pos, float lo, float hi, float r, float& wall, float&
 }
 
 /// Holds m inside the box. Only the position across a wall is corrected, so the
-/// mass comes to rest against it instead of bouncing.
+/// mass comes to rest against it instead of bouncing. Its contacts go to
+/// events.Contact (Raised, Recorded, or a list of the caller's).
 template <class Events, class M>
-inline void KeepInBox(TPhysics& w, M& m, TMass* who) {
+inline void KeepInBox(TPhysics& w, M& m, TMass* who, const Events& events = Events()) {
     float wall, depth;
     if (OffWall(m.posX, w.boundsMinX, w.boundsMaxX, m.radius, wall, depth)) {
-        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, wall, m.posY, depth);
+        events.Contact(who, &w, TColEvent::MASS_BOUNDS, wall, m.posY, depth);
         BoxFriction(m.posY, m.oldPosY, depth, m.friction, w.friction);
     }
     if (OffWall(m.posY, w.boundsMinY, w.boundsMaxY, m.radius, wall, depth)) {
-        Events::Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, wall, depth);
+        events.Contact(who, &w, TColEvent::MASS_BOUNDS, m.posX, wall, depth);
         BoxFriction(m.posX, m.oldPosX, depth, m.friction, w.friction);
     }
 }

@@ -72,6 +72,10 @@ struct WorldInternals {
     /// step, which keeps its own record of the registrations it made while this does
     /// not move.
     uint64_t gridEdits = 0;
+    /// Whether an active constraint may have a damping or a break stress, or a
+    /// registered body a gas (step_extras.h): set by whatever may make one so while the
+    /// world is current (and by the world's making), cleared by a step that finds none.
+    bool extrasMaybe = true;
     /// The next cell the grid's trim looks at.
     int trimCursor = 0;
     /// Where the exact step starts to work on its packed copy.
