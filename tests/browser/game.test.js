@@ -78,12 +78,15 @@ test('the menu shows, Enter starts play and Right rolls the blob', async () => {
   const body = 'g > 140 && b > 100 && r < 150 && g > r + 40';
   const before = await countPixels(page, [0, 0, 800, 600], 800, body);
   assert.ok(before.n > 200, `no blob on screen (${before.n} pixels)`);
+  // Held until it has rolled (a busy machine draws few frames a second).
   await page.keyboard.down('ArrowRight');
-  await sleep(2500);
+  const after = await waitFor(async () => {
+    const now = await countPixels(page, [0, 0, 800, 600], 800, body);
+    return now.x > before.x + 30 ? now : null;
+  }, 20000) || await countPixels(page, [0, 0, 800, 600], 800, body);
   await page.keyboard.up('ArrowRight');
-  const after = await countPixels(page, [0, 0, 800, 600], 800, body);
   assert.ok(after.n > 200, `blob lost (${after.n} pixels)`);
-  assert.ok(after.x > before.x + 10, `the blob did not roll right (${before.x} -> ${after.x})`);
+  assert.ok(after.x > before.x + 30, `the blob did not roll right (${before.x} -> ${after.x})`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -104,5 +107,25 @@ test('a recording that is not one is refused with its reason', async () => {
   await waitFor(async () => page.errors.length > 0, 30000);
   assert.ok(page.errors.some((e) => /squidge-orb: /.test(e)), page.errors.join(' | '));
   assert.ok(!page.lines.some((l) => /^frames=/.test(l)));
+  await page.close();
+});
+
+test('a recording is kept in the browser and a recording opened from the disk plays', async () => {
+  let page = await openPage(browser);
+  await page.goto(`${ORIGIN}/game/index.html?mode=1&frames=30&record=/saves/short.replay`);
+  await waitLine(page, /^frames=30 /);
+  // Written out to the browser's storage within two seconds; there after a reload.
+  await sleep(2500);
+  await page.reload();
+  const saved = await waitFor(() => page.evaluate(() =>
+    [...document.querySelectorAll('#saves option')].map((o) => o.textContent).join(',')), 10000);
+  assert.equal(saved, 'short.replay');
+
+  // The finishing recording, opened through the file input, plays to its end.
+  const input = await page.$('#open');
+  await input.uploadFile(`${SOURCE}/tests/replays/finish.replay`);
+  const line = await waitLine(page, /^frames=\d+ finished=1 /, 120000);
+  if (NATIVE) assert.equal(line, NATIVE);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -1,12 +1,14 @@
 #!/bin/bash
 # The pages' tests in headless Chromium: node's test runner over tests/browser.
-# Usage: run.sh PAGES-DIR NATIVE-GAME   (run from the repository root)
+# Usage: run.sh PAGES-DIR NATIVE-GAME PAGE   (run from the repository root): the tests
+# of PAGE (game or testbed), PAGE.test.js.
 # Skipped (77) when the pages were not built (make web-pages) or puppeteer-core is
 # not installed (npm ci in tests/browser); make test does both first.
 set -u
 PAGES=$(readlink -f "$1")
 HERE=$(dirname "$(readlink -f "$0")")
-if [ ! -f "$PAGES/game/index.html" ]; then
+PAGE=$3
+if [ ! -f "$PAGES/$PAGE/index.html" ]; then
     echo "SKIP: no pages in $PAGES (make web-pages builds them)"
     exit 77
 fi
@@ -17,4 +19,4 @@ fi
 # The native build's line for the recording the page plays.
 NATIVE=$("$2" --headless --replay tests/replays/finish.replay) || exit 1
 cd "$HERE" && SPRYMESH_PAGES="$PAGES" SPRYMESH_SOURCE_DIR="$(cd ../.. && pwd)" \
-    SPRYMESH_NATIVE_LINE="$NATIVE" exec node --test --test-concurrency=1 "${@:3}"
+    SPRYMESH_NATIVE_LINE="$NATIVE" exec node --test "$PAGE.test.js"

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "game.h"
+#include "host.h"
 
 namespace {
 
@@ -50,6 +51,25 @@ void Tick() {
 }
 
 }  // namespace
+
+// A file the user opened in the page: a recording plays (as fast as the page can),
+// from the start.
+extern "C" EMSCRIPTEN_KEEPALIVE void page_open(const char* path) {
+    if (session) {
+        // The run under way ends here, its world and graphics let go.
+        if (session->Playing()) orb::GameShutDown();
+        sm::GfxClose();
+        sm::InputSetExternal(false);
+        sm::ClockClearOverride();
+    }
+    options.replay = path;
+    options.record.clear();
+    options.mode = 0;
+    options.frames = -1;
+    session = std::make_unique<orb::GameSession>(options);
+    emscripten_cancel_main_loop();
+    emscripten_set_main_loop(Tick, 0, 0);
+}
 
 int main(int argc, char** argv) {
     const int parsed = orb::ParseGameOptions(argc, argv, options);

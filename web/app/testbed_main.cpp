@@ -32,6 +32,12 @@ void Tick() {
 
 }  // namespace
 
+// A file the user opened in the page: a body or zone file, loaded as the panel's
+// Load button loads one.
+extern "C" EMSCRIPTEN_KEEPALIVE void page_open(const char* path) {
+    if (bed) bed->LoadFile(path);
+}
+
 int main(int argc, char** argv) {
     testbed::Options o;
     const int parsed = testbed::ParseOptions(argc, argv, o);
