@@ -16,7 +16,8 @@ if [ ! -d "$HERE/node_modules/puppeteer-core" ]; then
     echo "SKIP: puppeteer-core is not installed (npm ci in tests/browser)"
     exit 77
 fi
-# The native build's line for the recording the page plays.
-NATIVE=$("$2" --headless --replay tests/replays/finish.replay) || exit 1
+# The native build's line for the recording the game's page plays.
+NATIVE=
+if [ "$PAGE" = game ]; then NATIVE=$("$2" --headless --replay tests/replays/finish.replay) || exit 1; fi
 cd "$HERE" && SPRYMESH_PAGES="$PAGES" SPRYMESH_SOURCE_DIR="$(cd ../.. && pwd)" \
     SPRYMESH_NATIVE_LINE="$NATIVE" exec node --test "$PAGE.test.js"
