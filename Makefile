@@ -114,7 +114,8 @@ web-pages:
 # chromium and downloads no browser of its own).
 browser-deps:
 	$(call install_missing,$(PAGES_PACKAGES))
-	cd tests/browser && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	@cd tests/browser && if [ ! node_modules/.package-lock.json -nt package-lock.json ]; then \
+	  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error; fi
 
 # A local static server for the pages, on 127.0.0.1; prints their addresses.
 serve:
