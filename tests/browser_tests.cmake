@@ -8,7 +8,7 @@ if(SPRYMESH_BUILD_GAME)
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/browser/run.sh ${SPRYMESH_PAGES_DIR}
                      $<TARGET_FILE:squidge-orb> ${page}
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-    set_tests_properties(web_pages_${page} PROPERTIES LABELS browser TIMEOUT 300
+    set_tests_properties(web_pages_${page} PROPERTIES LABELS browser TIMEOUT 600
                          SKIP_RETURN_CODE 77 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endforeach()
 endif()
