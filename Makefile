@@ -16,6 +16,11 @@ DOCS_PACKAGES := cmake make g++ libpng-dev zlib1g-dev doxygen
 INSTALL_PACKAGES := cmake make g++ pkg-config libpng-dev zlib1g-dev python3-dev python3-numpy \
                     pybind11-dev
 PREFIX ?= /usr/local
+# The game's and the testbed's web pages (emscripten from Debian; Dear ImGui's source
+# package for the testbed's panel) and their tests in headless Chromium.
+# npm comes with some builds of nodejs (then its own package cannot be installed).
+PAGES_PACKAGES := cmake make emscripten nodejs node-acorn libstb-dev chromium \
+                  $(if $(shell command -v npm),,npm)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
@@ -43,7 +48,7 @@ define install_missing
 endef
 
 .PHONY: all deps run-deps testbed-deps configure build run testbed install test unit fuzz bench docs \
-        clean
+        clean web-pages browser-deps serve
 
 all: build
 
@@ -89,6 +94,7 @@ install:
 # so that their summary closes the output).
 test: deps
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory web-pages browser-deps
 	$(MAKE) --no-print-directory unit
 
 unit:
@@ -105,6 +111,43 @@ fuzz:
 	  cmake --build $(FUZZ) -j $(JOBS) && \
 	  cd $(FUZZ) && ctest --output-on-failure -L fuzz; \
 	fi
+
+# The web pages, into build/web/game and build/web/testbed: the game, the testbed
+# and the library compiled by emcc (a CMake project of its own, web/app). Dear
+# ImGui's sources for the testbed's panel are those of the version Debian ships,
+# from its source package (apt-get source, with a source list of its own).
+PAGES_BUILD := build/web-app
+IMGUI_SOURCE := build/web-src/imgui
+web-pages:
+	$(call install_missing,$(PAGES_PACKAGES))
+	@if [ ! -f $(IMGUI_SOURCE)/imgui.cpp ]; then \
+	  rm -rf build/web-src && mkdir -p build/web-src/lists/partial && cd build/web-src && \
+	  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+	    "http://deb.debian.org/debian bookworm main" > sources.list && \
+	  opts="-o Dir::Etc::SourceList=$$PWD/sources.list -o Dir::Etc::SourceParts=/dev/null \
+	        -o Dir::State::Lists=$$PWD/lists" && \
+	  apt-get $$opts update -qq && \
+	  apt-get $$opts source --download-only -qq \
+	    imgui=$$(dpkg-query -W -f='$${source:Version}' libimgui-dev) 2>/dev/null && \
+	  mkdir imgui && tar -xf imgui_*.orig.tar.* -C imgui --strip-components=1; \
+	fi
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S web/app -B $(PAGES_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DPAGES_DIR=$(CURDIR)/build/web \
+	  -DIMGUI_SOURCE_DIR=$(CURDIR)/$(IMGUI_SOURCE) >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(PAGES_BUILD) -j $(JOBS)
+	@echo "pages: build/web/game/index.html build/web/testbed/index.html (make serve)"
+
+# The pages' test driver (puppeteer-core, as the lockfile pins it; it drives Debian's
+# chromium and downloads no browser of its own).
+browser-deps:
+	$(call install_missing,$(PAGES_PACKAGES))
+	@cd tests/browser && if [ ! node_modules/.package-lock.json -nt package-lock.json ]; then \
+	  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error; fi
+
+# A local static server for the pages, on 127.0.0.1; prints their addresses.
+serve:
+	@[ -f build/web/game/index.html ] || $(MAKE) --no-print-directory web-pages
+	python3 web/app/serve.py build/web
 
 # The API reference, from the public headers' /// comments, into build/docs/docs/html.
 docs:

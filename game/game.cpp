@@ -165,95 +165,120 @@ void GameFrame() {
     sm::GfxFlip(-1);
 }
 
-GameResult GameRun(const GameOptions& options) {
-    Clock::time_point start = Clock::now();
+struct GameSession::State {
+    enum class Phase { Start, Menu, Play, Over };
+    Phase phase = Phase::Start;
+    GameOptions options;
     GameResult result;
-
-    for (const char* path : {kFacesPath, kSpherePath, kSphere4Path}) {
-        if (!MediaUsable(path)) {
-            result.exitCode = MediaFail(path);
-            return result;
-        }
-    }
+    Clock::time_point start = Clock::now();
     Replay replay;
-    bool replaying = !options.replay.empty();
-    if (replaying) {
-        std::string error;
-        if (!ReplayRead(options.replay, replay, error)) {
-            result.exitCode = Fail(error);
-            return result;
-        }
-    }
-
-    // A recording that cannot be made is refused before anything opens.
-    const bool recording = !options.record.empty();
+    bool replaying = false;
+    bool recording = false;
     ReplayWriter writer;
-    if (recording && !writer.Open(options.record)) {
-        result.exitCode = Fail("cannot record to " + options.record + ": " + writer.Error());
-        return result;
-    }
-
-    sm::HostProvideWindow();
-    sm::HostStart(options.headless ? sm::HOST_BACKEND_HEADLESS : sm::HOST_BACKEND_SDL_GL);
-    sm::LibraryStart();
-    sm::GfxSetTitle("Squidge Orb (Prototype)");
-
-    double firstFlipMs = -1;
-    ModeChoice choice;
-    if (replaying) {
-        choice = ModeFor(replay.mode, replay.renderer);
-    } else if (options.mode != 0) {
-        choice = ModeFor(options.mode, 0);
-    } else {
-        if (!sm::GfxOpen(400, 300, 0, 60)) {
-            result.exitCode = Fail("cannot open a 400x300 window for the menu (no display?)");
-            return result;
-        }
-        choice = ModeChoice();
-        while (!MenuPass(choice)) {
-            if (firstFlipMs < 0) firstFlipMs = MsSince(start);
-        }
-        if (firstFlipMs < 0) firstFlipMs = MsSince(start);
-        sm::GfxClose();
-    }
-
-    if (choice.renderer == sm::RENDERER_OPENGL) {
-        sm::GfxSelectRenderer(sm::RENDERER_OPENGL, sm::GFX_BACKBUFFER);
-    }
-    if (!SetupScreenAndWorld(choice.width, choice.height, choice.depth)) {
-        result.exitCode = Fail("cannot open the graphics mode " + std::to_string(screenW) + "x" +
-                               std::to_string(screenH) + " (no display?)");
-        return result;
-    }
-    if (!GameSetup()) {
-        sm::PhysicsFree();
-        sm::GfxClose();
-        result.exitCode = 1;
-        return result;
-    }
-
-    if (recording && !writer.Begin(choice.mode, choice.renderer)) {
-        GameShutDown();
-        result.exitCode =
-            Fail("error writing replay file " + options.record + ": " + writer.Error());
-        return result;
-    }
     bool recordFailed = false;
-    if (replaying) sm::InputSetExternal(true);
-
+    double firstFlipMs = -1, firstPlayFlipMs = -1;
+    ModeChoice choice;
     std::vector<double> samples;
-    if (options.stats) frameSamples = &samples;
-    double firstPlayFlipMs = -1;
-    Clock::time_point loopStart = Clock::now();
-
-    // A recording backend keeps only the frame being drawn.
-    const int recordFrames = sm::GfxRecordFrames();
-    sm::GfxSetRecordFrames(1);
+    Clock::time_point loopStart;
+    int recordFrames = -1;
     int frame = 0;
-    for (;;) {
-        if (options.frames >= 0 && frame >= options.frames) break;
+
+    // The checks and the host's start-up; the menu's window unless the mode is
+    // known. False when the run ended there.
+    bool Begin() {
+        for (const char* path : {kFacesPath, kSpherePath, kSphere4Path}) {
+            if (!MediaUsable(path)) {
+                result.exitCode = MediaFail(path);
+                return false;
+            }
+        }
+        replaying = !options.replay.empty();
         if (replaying) {
-            if (frame >= static_cast<int>(replay.frames.size())) break;
+            std::string error;
+            if (!ReplayRead(options.replay, replay, error)) {
+                result.exitCode = Fail(error);
+                return false;
+            }
+        }
+
+        // A recording that cannot be made is refused before anything opens.
+        recording = !options.record.empty();
+        if (recording && !writer.Open(options.record)) {
+            result.exitCode = Fail("cannot record to " + options.record + ": " + writer.Error());
+            return false;
+        }
+
+        sm::HostProvideWindow();
+        sm::HostStart(options.headless ? sm::HOST_BACKEND_HEADLESS : sm::HOST_BACKEND_SDL_GL);
+        sm::LibraryStart();
+        sm::GfxSetTitle("Squidge Orb (Prototype)");
+
+        if (replaying) {
+            choice = ModeFor(replay.mode, replay.renderer);
+        } else if (options.mode != 0) {
+            choice = ModeFor(options.mode, 0);
+        } else {
+            if (!sm::GfxOpen(400, 300, 0, 60)) {
+                result.exitCode = Fail("cannot open a 400x300 window for the menu (no display?)");
+                return false;
+            }
+            choice = ModeChoice();
+            phase = Phase::Menu;
+            return true;
+        }
+        return BeginPlay();
+    }
+
+    // One pass of the menu; play begins after the one that saw Enter.
+    bool Menu() {
+        const bool chosen = MenuPass(choice);
+        if (firstFlipMs < 0) firstFlipMs = MsSince(start);
+        if (!chosen) return true;
+        sm::GfxClose();
+        return BeginPlay();
+    }
+
+    // The graphics mode chosen, the world, the course and the recording's header.
+    bool BeginPlay() {
+        if (choice.renderer == sm::RENDERER_OPENGL) {
+            sm::GfxSelectRenderer(sm::RENDERER_OPENGL, sm::GFX_BACKBUFFER);
+        }
+        if (!SetupScreenAndWorld(choice.width, choice.height, choice.depth)) {
+            result.exitCode = Fail("cannot open the graphics mode " + std::to_string(screenW) +
+                                   "x" + std::to_string(screenH) + " (no display?)");
+            return false;
+        }
+        if (!GameSetup()) {
+            sm::PhysicsFree();
+            sm::GfxClose();
+            result.exitCode = 1;
+            return false;
+        }
+
+        if (recording && !writer.Begin(choice.mode, choice.renderer)) {
+            GameShutDown();
+            result.exitCode =
+                Fail("error writing replay file " + options.record + ": " + writer.Error());
+            return false;
+        }
+        if (replaying) sm::InputSetExternal(true);
+
+        if (options.stats) frameSamples = &samples;
+        loopStart = Clock::now();
+
+        // A recording backend keeps only the frame being drawn.
+        recordFrames = sm::GfxRecordFrames();
+        sm::GfxSetRecordFrames(1);
+        frame = 0;
+        phase = Phase::Play;
+        return true;
+    }
+
+    // One frame of play; false once play is over (then ended).
+    bool Play() {
+        if (options.frames >= 0 && frame >= options.frames) return EndPlay();
+        if (replaying) {
+            if (frame >= static_cast<int>(replay.frames.size())) return EndPlay();
             const ReplayFrame& rec = replay.frames[frame];
             sm::ClockSetOverride(rec.clock);
             sm::InputLoad(ReplayInput(rec));
@@ -272,39 +297,84 @@ GameResult GameRun(const GameOptions& options) {
                      std::to_string(frame) + ": " + writer.Error() + "; recording stopped");
         }
         ++frame;
-        if (options.afterFrame && !options.afterFrame(frame - 1)) break;
-        if (sm::InputKeyHit(sm::KEY_ESCAPE)) break;
+        if (options.afterFrame && !options.afterFrame(frame - 1)) return EndPlay();
+        if (sm::InputKeyHit(sm::KEY_ESCAPE)) return EndPlay();
+        return true;
     }
-    double loopMs = MsSince(loopStart);
-    frameSamples = nullptr;
-    sm::GfxSetRecordFrames(recordFrames);
 
-    result.frames = frame;
-    result.finished = finished;
-    result.cx = blob->cx;
-    result.cy = blob->cy;
+    bool EndPlay() {
+        double loopMs = MsSince(loopStart);
+        frameSamples = nullptr;
+        sm::GfxSetRecordFrames(recordFrames);
 
-    if (recording && !recordFailed && !writer.Close()) {
-        result.exitCode =
-            Fail("error writing replay file " + options.record + ": " + writer.Error());
-    }
-    if ((replaying || options.frames >= 0) && !options.quiet) {
-        std::printf("frames=%d finished=%d cx=%.9g cy=%.9g\n", result.frames, result.finished,
-                    static_cast<double>(result.cx), static_cast<double>(result.cy));
-    }
-    if (options.stats) {
-        std::printf(
-            "stats: frames=%d frame_time_median_ms=%.3f loop_fps=%.1f first_flip_ms=%.1f "
-            "first_play_flip_ms=%.1f\n",
-            frame, Median(samples), loopMs > 0 ? frame * 1000.0 / loopMs : 0.0,
-            firstFlipMs < 0 ? firstPlayFlipMs : firstFlipMs, firstPlayFlipMs);
-    }
-    std::fflush(stdout);
+        result.frames = frame;
+        result.finished = finished;
+        result.cx = blob->cx;
+        result.cy = blob->cy;
 
-    if (replaying) sm::InputSetExternal(false);
-    sm::ClockClearOverride();
-    GameShutDown();
-    return result;
+        if (recording && !recordFailed && !writer.Close()) {
+            result.exitCode =
+                Fail("error writing replay file " + options.record + ": " + writer.Error());
+        }
+        if ((replaying || options.frames >= 0) && !options.quiet) {
+            std::printf("frames=%d finished=%d cx=%.9g cy=%.9g\n", result.frames, result.finished,
+                        static_cast<double>(result.cx), static_cast<double>(result.cy));
+        }
+        if (options.stats) {
+            std::printf(
+                "stats: frames=%d frame_time_median_ms=%.3f loop_fps=%.1f first_flip_ms=%.1f "
+                "first_play_flip_ms=%.1f\n",
+                frame, Median(samples), loopMs > 0 ? frame * 1000.0 / loopMs : 0.0,
+                firstFlipMs < 0 ? firstPlayFlipMs : firstFlipMs, firstPlayFlipMs);
+        }
+        std::fflush(stdout);
+
+        if (replaying) sm::InputSetExternal(false);
+        sm::ClockClearOverride();
+        GameShutDown();
+        return false;
+    }
+};
+
+GameSession::GameSession(GameOptions options) : s_(std::make_unique<State>()) {
+    s_->options = std::move(options);
+}
+
+GameSession::~GameSession() = default;
+
+bool GameSession::Pass() {
+    State& s = *s_;
+    bool goOn = false;
+    switch (s.phase) {
+        case State::Phase::Start:
+            goOn = s.Begin();
+            break;
+        case State::Phase::Menu:
+            goOn = s.Menu();
+            break;
+        case State::Phase::Play:
+            goOn = s.Play();
+            break;
+        case State::Phase::Over:
+            return false;
+    }
+    if (!goOn) s.phase = State::Phase::Over;
+    return goOn;
+}
+
+bool GameSession::Playing() const {
+    return s_->phase == State::Phase::Play;
+}
+
+const GameResult& GameSession::Result() const {
+    return s_->result;
+}
+
+GameResult GameRun(const GameOptions& options) {
+    GameSession session(options);
+    while (session.Pass()) {
+    }
+    return session.Result();
 }
 
 void GameShutDown() {

@@ -53,14 +53,38 @@ struct GameResult {
     float cx = 0, cy = 0;  ///< the blob's centre at the end
 };
 
+/// One run of the game, a pass at a time, for hosts that call back once a frame
+/// instead of letting a loop run (a web page): the start-up checks, each pass of the
+/// menu, each frame of play, and the shutdown, as GameRun runs them in a loop.
+class GameSession {
+public:
+    explicit GameSession(GameOptions options);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+    /// The next pass: the start-up (the first call), a pass of the menu, or a frame
+    /// of play. False once the run is over; Result() then tells how it went.
+    bool Pass();
+    /// Whether the run is playing (not in its start-up or menu, not over).
+    bool Playing() const;
+    const GameResult& Result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 /// Runs the game once with the given options: menu (unless a mode is given or a
 /// replay supplies it), play until Escape or the end of the replay or frame limit,
 /// shutdown. Failures print one line to stderr and give a non-zero exit code.
 GameResult GameRun(const GameOptions& options);
 
-/// Parses the command line (--record FILE, --replay FILE, --headless, --frames N,
-/// --mode N, --stats, --help) and runs the game. Returns the process exit code: 2
-/// for a refused command line, which prints one line saying why.
+/// Reads the command line (--record FILE, --replay FILE, --headless, --frames N,
+/// --mode N, --stats, --help) into options: -1 to go on, else the process exit code
+/// (0 after --help; 2 for a refused command line, which prints one line saying why).
+int ParseGameOptions(int argc, char** argv, GameOptions& options);
+
+/// Parses the command line and runs the game. Returns the process exit code.
 int GameMain(int argc, char** argv);
 
 /// Opens the graphics in a mode of width x height (depth 0: a window; any other

@@ -25,8 +25,7 @@ const sm::CommandLine kCommand{"squidge-orb", kUsage};
 
 }  // namespace
 
-int GameMain(int argc, char** argv) {
-    GameOptions options;
+int ParseGameOptions(int argc, char** argv, GameOptions& options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -63,6 +62,13 @@ int GameMain(int argc, char** argv) {
         return kCommand.Refuse(
             "--headless has no keyboard to choose or stop with: give --replay FILE, or "
             "--mode N and --frames N");
+    return -1;
+}
+
+int GameMain(int argc, char** argv) {
+    GameOptions options;
+    const int parsed = ParseGameOptions(argc, argv, options);
+    if (parsed >= 0) return parsed;
     return GameRun(options).exitCode;
 }
 

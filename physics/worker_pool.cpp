@@ -45,6 +45,9 @@ void WorkerPool::Stop() {
 
 void WorkerPool::Resize(int n) {
     if (n < 1) n = 1;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    n = 1;  // a WebAssembly build without threads has only the caller's
+#endif
     if (n > kMostThreads) n = kMostThreads;
     if (n == size_) return;
     Stop();
