@@ -19,6 +19,8 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -354,6 +356,11 @@ void BatchedLanes(int lanes) {
     if (currentWorld) detail::BatchedSetLanes(*currentWorld, lanes);
 }
 
+/// Bytes the module's allocator holds for the program: what a leak grows.
+int HeapInUse() {
+    return int(mallinfo().uordblks);
+}
+
 /// The host (headless: the module draws nothing) and the library, once.
 int Started() {
     HostStart(HOST_BACKEND_HEADLESS);
@@ -399,7 +406,12 @@ EMSCRIPTEN_BINDINGS(sprymesh) {
     function("_softRingsFree", &web::SoftRingsFree);
     function("_softRingsHash", &web::SoftRingsHash);
     function("_batchedLanes", &web::BatchedLanes);
+    function("_heapInUse", &web::HeapInUse);
     constant("SOLVER_EXACT", int(TPhysics::SOLVER_EXACT));
     constant("SOLVER_BATCHED", int(TPhysics::SOLVER_BATCHED));
+    constant("EVENT_MASS_MASS", int(TColEvent::MASS_MASS));
+    constant("EVENT_MASS_ZONE", int(TColEvent::MASS_ZONE));
+    constant("EVENT_MASS_BOUNDS", int(TColEvent::MASS_BOUNDS));
+    constant("EVENT_CON_BREAK", int(TColEvent::CON_BREAK));
     constant("VERSION", std::string(SM_VERSION));
 }
