@@ -155,7 +155,11 @@ export default async function SpryMesh(options = {}) {
     set name(v) { raw.ConstraintSetName(this.handle, String(v)); }
   }
 
-  /** A group of constraints the step solves (a constraint solves once assigned). */
+  /**
+   * A group of constraints the step solves (a constraint solves once assigned). The
+   * body holds them in the world while it lives: its delete() (or its collection)
+   * takes them out.
+   */
   class Body extends Wrapped {
     /** Assigns constraints to this body: from now on the step solves them. */
     add(...constraints) {
@@ -199,8 +203,8 @@ export default async function SpryMesh(options = {}) {
     addMass({ x = 0, y = 0, mass = 1, radius = 4, friction = 0.5, group = 0 } = {}) {
       return raw.AdvBodyMassAdd(this.handle, x, y, mass, radius, friction, group);
     }
-    /** Links masses i and j; restLength < 0 (the default) takes their distance. */
-    addConstraint(i, j, { restLength = -1, stiffness = 1 } = {}) {
+    /** Links masses i and j; restLength <= 0 (the default) takes their distance. */
+    addConstraint(i, j, { restLength = 0, stiffness = 1 } = {}) {
       const k = raw.AdvBodyConAdd(this.handle, i, j, restLength, stiffness);
       if (k < 0) throw new SpryMeshError('cannot link those masses', `no mass ${i} or ${j}`);
       return k;
@@ -322,17 +326,21 @@ export default async function SpryMesh(options = {}) {
     set bounds({ minX, minY, maxX, maxY }) { this._check(); raw.PhysicsSetBounds(minX, minY, maxX, maxY); }
     get massCount() { this._check(); return raw.MassCountActive(); }
 
+    /** A mass at rest; it takes part in the world once a constraint of a body joins it. */
     createMass({ x = 0, y = 0, mass = 1, radius = 4, friction = 0.5, group = 0 } = {}) {
       this._check();
       return wrap(Mass, raw.MassCreate(x, y, mass, radius, friction, group));
     }
-    /** A constraint between two masses; restLength defaults to their distance. */
-    createConstraint(mass1, mass2, { restLength, stiffness = 1, body } = {}) {
+    /**
+     * A constraint between two masses; restLength <= 0 (the default) takes their
+     * distance. Assigned to a body (options.body, or body.add) it is solved, and its
+     * masses take part in the world from then on.
+     */
+    createConstraint(mass1, mass2, { restLength = 0, stiffness = 1, body } = {}) {
       this._check();
       if (!(mass1 instanceof Mass) || !(mass2 instanceof Mass)) {
         throw new TypeError('createConstraint takes two masses');
       }
-      if (restLength === undefined) restLength = Math.hypot(mass2.x - mass1.x, mass2.y - mass1.y);
       const c = wrap(Constraint, raw.ConstraintCreate(mass1.handle, mass2.handle, restLength, stiffness));
       if (!c) throw new SpryMeshError('the constraint could not be made', 'a mass is missing');
       if (body) body.add(c);

@@ -1,0 +1,27 @@
+// Objects made and deleted over and over: the module's memory stops growing.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { load } from './load.mjs';
+
+test('10,000 create/delete cycles hold no memory after the first thousand', async () => {
+  const sm = await load();
+  let atThousand = 0;
+  for (let i = 1; i <= 10000; ++i) {
+    const world = new sm.World({ width: 200, height: 200 });
+    const a = world.createMass({ x: 50, y: 50 });
+    const b = world.createMass({ x: 70, y: 50 });
+    const body = world.createBody();
+    const c = world.createConstraint(a, b, { body });
+    const adv = world.createAdvBody();
+    adv.addMass({ x: 100, y: 100 });
+    adv.addMass({ x: 120, y: 100 });
+    adv.addConstraint(0, 1);
+    world.step();
+    world.rayCast(0, 50, 200, 50)?.mass.delete();
+    for (const e of world.events()) for (const o of [e.mass1, e.mass2, e.zone, e.constraint]) o?.delete();
+    for (const o of [a, b, c, body, adv]) o.delete();
+    world.delete();
+    if (i === 1000) atThousand = sm.heapInUse();
+  }
+  assert.ok(sm.heapInUse() <= atThousand, `${sm.heapInUse()} bytes in use, ${atThousand} after 1000`);
+});
