@@ -11,10 +11,15 @@ TESTBED_PACKAGES := $(RUN_PACKAGES) libimgui-dev
 TEST_PACKAGES := $(TESTBED_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang \
                  libclang-rt-14-dev xvfb xauth xdotool imagemagick \
                  python3-dev python3-pytest python3-numpy pybind11-dev python3-matplotlib
+# The WebAssembly build and its JavaScript package: emscripten (its optimizer needs
+# acorn), Node for the package's tests, stb's PNG code for WebAssembly.
+WEB_PACKAGES := emscripten node-acorn nodejs libstb-dev
+TEST_PACKAGES += $(WEB_PACKAGES)
 DOCS_PACKAGES := cmake make g++ libpng-dev zlib1g-dev doxygen
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
+WEB := build/web
 TEST := build/test
 FUZZ := build/fuzz
 
@@ -28,7 +33,8 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps run-deps testbed-deps configure build run testbed test unit fuzz bench docs clean
+.PHONY: all deps run-deps testbed-deps web-deps configure build run testbed test unit fuzz bench web \
+        docs clean
 
 all: build
 
@@ -56,11 +62,13 @@ testbed: testbed-deps configure
 	cmake --build $(RELEASE) -j $(JOBS) --target sprymesh-testbed
 	./$(RELEASE)/testbed/sprymesh-testbed
 
-# Every test: a short bounded fuzzing run of each file loader, then the unit and
-# end-to-end suites built with AddressSanitizer and UndefinedBehaviorSanitizer (last,
-# so that their summary closes the output).
+# Every test: a short bounded fuzzing run of each file loader, the JavaScript package
+# built (its tests run with the others), then the unit and end-to-end suites built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (last, so that their summary closes
+# the output).
 test: deps
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory web
 	$(MAKE) --no-print-directory unit
 
 unit:
@@ -77,6 +85,18 @@ fuzz:
 	  cmake --build $(FUZZ) -j $(JOBS) && \
 	  cd $(FUZZ) && ctest --output-on-failure -L fuzz; \
 	fi
+
+web-deps:
+	$(call install_missing,$(WEB_PACKAGES))
+	@command -v npm >/dev/null || $(SUDO) DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >/dev/null
+
+# The library in WebAssembly and the JavaScript package around it, in build/web/package
+# (emcc's optimizer finds Debian's acorn through NODE_PATH).
+web: web-deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
+	  -DSPRYMESH_DEV=OFF >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB) -j $(JOBS) --target sprymesh_js
+	@echo "JavaScript package: $(WEB)/package"
 
 # The API reference, from the public headers' /// comments, into build/docs/docs/html.
 docs:
