@@ -217,6 +217,7 @@ export interface SpryMeshModule extends Procedural {
     hash(): string;
     free(): void;
     setLanes(lanes: 1 | 4): void;
+    zoneRainHash(drops: number, steps: number): string;
   };
   readonly World: typeof World;
   readonly Mass: typeof Mass;

@@ -72,6 +72,8 @@ export default async function SpryMesh(options = {}) {
     hash: () => raw._softRingsHash(),
     free: () => raw._softRingsFree(),
     setLanes: (lanes) => raw._batchedLanes(lanes),
+    /** Zone rain on the course, falling with the exact step: the drops' hash. */
+    zoneRainHash: (drops, steps) => raw._zoneRainHash(drops, steps),
   };
 
   // --- objects -------------------------------------------------------------

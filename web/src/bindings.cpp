@@ -32,6 +32,7 @@
 #include "soft_rings.h"
 #include "sprymesh.h"
 #include "state_hash.h"
+#include "zone_rain.h"
 
 namespace sm::web {
 namespace {
@@ -351,6 +352,26 @@ std::string SoftRingsHash() {
     return Rings() ? Hex(scenes::StateHash(Rings()->masses)) : std::string();
 }
 
+/// Zone rain on the course, falling: every drop held by a slack link of its own so
+/// that it takes part, `steps` steps under gravity 0.2 with the exact step; the
+/// drops' state hash. Every drop's contacts with the zones run their friction
+/// through the degree trigonometry (Atan2Deg, CosDeg), so the hash pins it too.
+std::string ZoneRainHash(int drops, int steps) {
+    Rings().reset();
+    std::string hash;
+    {
+        scenes::ZoneRain rain(scenes::ZoneRain::Ground::Course, 4, drops);
+        TPhysics::SetGravity(0, 0.2f);
+        TBody body;
+        for (const TMassPtr& m : rain.drops) TConstraint::Create(m, m, 1, 0)->Assign(body);
+        for (int k = 0; k < steps; ++k) TPhysics::Update();
+        hash = Hex(scenes::StateHash(rain.drops));
+        body.Clear();
+    }
+    TPhysics::Free();
+    return hash;
+}
+
 /// The batched step's lane width (1 or 4; 8 has no WebAssembly form).
 void BatchedLanes(int lanes) {
     if (currentWorld) detail::BatchedSetLanes(*currentWorld, lanes);
@@ -406,6 +427,7 @@ EMSCRIPTEN_BINDINGS(sprymesh) {
     function("_softRingsFree", &web::SoftRingsFree);
     function("_softRingsHash", &web::SoftRingsHash);
     function("_batchedLanes", &web::BatchedLanes);
+    function("_zoneRainHash", &web::ZoneRainHash);
     function("_heapInUse", &web::HeapInUse);
     constant("SOLVER_EXACT", int(TPhysics::SOLVER_EXACT));
     constant("SOLVER_BATCHED", int(TPhysics::SOLVER_BATCHED));

@@ -28,3 +28,13 @@ test('the ring scene gives the native hashes', async (t) => {
     });
   }
 });
+
+// Zone rain falling onto the course (scenes/zone_rain.*, every drop held by a slack
+// link, gravity 0.2, the exact step): its zone contacts split their friction through
+// the degree trigonometry, whose sine, cosine and arc tangent come from the platform's
+// maths library (glibc natively, musl here; they part in the last bit of a double for
+// a few per cent of inputs). The hash is the native build's for the same run.
+test('zone rain gives the native hash', async () => {
+  const sm = await load();
+  assert.equal(sm.scenes.zoneRainHash(2000, 300), '837c3471a9eabb5f');
+});
