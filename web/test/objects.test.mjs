@@ -2,7 +2,9 @@
 // library's reason, rays against worked answers, errors as exceptions.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { load } from './load.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { load, root } from './load.mjs';
 
 // Little-endian pieces of a body file.
 const text = (s) => [...s].map((c) => c.charCodeAt(0));
@@ -36,6 +38,21 @@ test('an advanced body saved to bytes loads back the same and saves the same byt
   assert.equal(copy.constraint(1).stiffness, 0.5);
   assert.equal(copy.constraint(2).restLength, 30);
   assert.deepEqual(copy.save(), bytes);
+  world.delete();
+});
+
+test('a body\'s picture goes through its file and back (PNG in WebAssembly)', async () => {
+  const sm = await load();
+  const world = new sm.World();
+  const body = world.createAdvBody();
+  body.addMass({ x: 10, y: 10 });
+  sm.FS.writeFile('/tmp/sphere.png', fs.readFileSync(path.join(root, 'media', 'sphere.png')));
+  assert.equal(sm.AdvBodyImageAddFile(body.handle, '/tmp/sphere.png'), 0);
+  sm.FS.unlink('/tmp/sphere.png');
+  const bytes = body.save();
+  const copy = world.loadBody(bytes);
+  assert.equal(sm.AdvBodyImageExists(copy.handle, 0), 1);
+  assert.deepEqual(copy.save(), bytes, 'decoded and encoded again, the same bytes');
   world.delete();
 });
 
