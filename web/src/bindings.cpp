@@ -283,15 +283,22 @@ constexpr bool IsZero(const char* r) {
 
 // --- The object layer's bulk reads and the library's reasons -----------------
 
+/// A Float32Array of its own with the values.
+val CopyOut(const std::vector<float>& v) {
+    return val(emscripten::typed_memory_view(v.size(), v.data())).call<val>("slice");
+}
+
 /// x0 y0 x1 y1 ... of the given masses, or (with no list) of every active mass in
 /// slot order, copied into a Float32Array.
 val Positions(val masses) {
     std::vector<float> xy;
     if (masses.isNull() || masses.isUndefined()) {
-        for (const TMassPtr& m : scenes::ActiveMasses()) {
+        xy.reserve(size_t(TMass::CountActive()) * 2);
+        TMass::ApplyToActive([&xy](const TMassPtr& m) {
             xy.push_back(m->posX);
             xy.push_back(m->posY);
-        }
+            return 0;
+        });
     } else {
         const int n = masses["length"].as<int>();
         xy.reserve(size_t(n) * 2);
@@ -301,9 +308,7 @@ val Positions(val masses) {
             xy.push_back(m ? m->posY : 0.0f);
         }
     }
-    return val::global("Float32Array")
-        .new_(emscripten::typed_memory_view(xy.size(), xy.data()))
-        .call<val>("slice");
+    return CopyOut(xy);
 }
 
 /// Velocities per step (position less last position) in the same layout.
@@ -316,9 +321,7 @@ val Velocities(val masses) {
         v.push_back(m ? m->GetVX() : 0.0f);
         v.push_back(m ? m->GetVY() : 0.0f);
     }
-    return val::global("Float32Array")
-        .new_(emscripten::typed_memory_view(v.size(), v.data()))
-        .call<val>("slice");
+    return CopyOut(v);
 }
 
 std::string Hex(uint64_t h) {
