@@ -23,5 +23,9 @@ test('10,000 create/delete cycles hold no memory after the first thousand', asyn
     world.delete();
     if (i === 1000) atThousand = sm.heapInUse();
   }
-  assert.ok(sm.heapInUse() <= atThousand, `${sm.heapInUse()} bytes in use, ${atThousand} after 1000`);
+  // Each cycle makes a few hundred bytes of objects: a leak of any of them would
+  // grow the heap by thousands of bytes over the last 9,000 cycles. (The collector
+  // may still hold a handle or two when it is read, a few bytes either way.)
+  const grown = sm.heapInUse() - atThousand;
+  assert.ok(grown < 1024, `${grown} bytes more in use than after 1000 cycles`);
 });
