@@ -46,7 +46,7 @@ export interface MassOptions {
   x?: number; y?: number; mass?: number; radius?: number; friction?: number; group?: number;
 }
 
-export declare class Mass extends Wrapped {
+declare class Mass extends Wrapped {
   readonly handle: MassHandle;
   x: number;
   y: number;
@@ -67,7 +67,7 @@ export declare class Mass extends Wrapped {
   name: string;
 }
 
-export declare class Constraint extends Wrapped {
+declare class Constraint extends Wrapped {
   readonly handle: ConstraintHandle;
   readonly mass1: Mass | null;
   readonly mass2: Mass | null;
@@ -82,7 +82,7 @@ export declare class Constraint extends Wrapped {
   name: string;
 }
 
-export declare class Body extends Wrapped {
+declare class Body extends Wrapped {
   readonly handle: BodyHandle;
   add(...constraints: (Constraint | Constraint[])[]): this;
   remove(constraint: Constraint): this;
@@ -91,7 +91,7 @@ export declare class Body extends Wrapped {
   name: string;
 }
 
-export declare class AdvBody extends Body {
+declare class AdvBody extends Body {
   readonly handle: AdvBodyHandle;
   addMass(options?: MassOptions): number;
   addConstraint(i: number, j: number, options?: { restLength?: number; stiffness?: number }): number;
@@ -115,7 +115,7 @@ export declare class AdvBody extends Body {
   free(): this;
 }
 
-export declare class Zone extends Wrapped {
+declare class Zone extends Wrapped {
   readonly handle: ZoneHandle;
   readonly x: number;
   readonly y: number;
@@ -167,7 +167,7 @@ export interface WorldOptions {
   friction?: number;
 }
 
-export declare class World {
+declare class World {
   constructor(options?: WorldOptions);
   step(steps?: number): this;
   solver: 'batched' | 'exact';
@@ -227,6 +227,10 @@ export interface SpryMeshModule extends Procedural {
   readonly Zone: typeof Zone;
   readonly SpryMeshError: typeof SpryMeshError;
 }
+
+// The classes are the module's (sm.World, sm.Mass, ...): their types are exported,
+// the values come with each loaded module.
+export type { World, Mass, Constraint, Body, AdvBody, Zone };
 
 /** Loads the module: `const sm = await SpryMesh()`. */
 export default function SpryMesh(options?: {
