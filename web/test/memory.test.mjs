@@ -29,3 +29,20 @@ test('10,000 create/delete cycles hold no memory after the first thousand', asyn
   const grown = sm.heapInUse() - atThousand;
   assert.ok(grown < 1024, `${grown} bytes more in use than after 1000 cycles`);
 });
+
+test('objects dropped without delete() are freed once collected', { skip: typeof globalThis.gc !== 'function' && 'needs --expose-gc' }, async () => {
+  const sm = await load();
+  const world = new sm.World();
+  const before = sm.heapInUse();
+  (() => {
+    for (let i = 0; i < 2000; ++i) world.createMass({ x: i, y: 10 });
+  })();
+  const made = sm.heapInUse();
+  assert.ok(made > before + 2000 * 16, `${made - before} bytes for 2000 masses`);
+  for (let round = 0; round < 20 && sm.heapInUse() > before + 1024; ++round) {
+    globalThis.gc();
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  assert.ok(sm.heapInUse() <= before + 1024, `${sm.heapInUse() - before} bytes still held`);
+  world.delete();
+});
