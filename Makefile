@@ -11,6 +11,10 @@ TESTBED_PACKAGES := $(RUN_PACKAGES) libimgui-dev
 TEST_PACKAGES := $(TESTBED_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang \
                  libclang-rt-14-dev xvfb xauth xdotool imagemagick \
                  python3-dev python3-pytest python3-numpy pybind11-dev python3-matplotlib
+# The WebAssembly build and its JavaScript package: emscripten (its optimizer needs
+# acorn), Node for the package's tests, stb's PNG code for WebAssembly.
+WEB_PACKAGES := emscripten node-acorn nodejs libstb-dev
+TEST_PACKAGES += $(WEB_PACKAGES)
 DOCS_PACKAGES := cmake make g++ libpng-dev zlib1g-dev doxygen
 # `make install`: the library, the C interface and the Python module.
 INSTALL_PACKAGES := cmake make g++ pkg-config libpng-dev zlib1g-dev python3-dev python3-numpy \
@@ -24,6 +28,7 @@ PAGES_PACKAGES := cmake make emscripten nodejs node-acorn libstb-dev chromium \
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
+WEB := build/web
 TEST := build/test
 FUZZ := build/fuzz
 LIB := build/lib
@@ -47,8 +52,8 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps run-deps testbed-deps configure build run testbed install test unit fuzz bench docs \
-        clean web-pages browser-deps serve
+.PHONY: all deps run-deps testbed-deps web-deps configure build run testbed install test unit \
+        fuzz bench web docs clean web-pages browser-deps serve
 
 all: build
 
@@ -89,12 +94,13 @@ install:
 	as=; [ -w "$$dir" ] || as="$(SUDO)"; \
 	echo "installing into $(PREFIX)"; $$as cmake --install $(LIB) --prefix $(abspath $(PREFIX)) >/dev/null
 
-# Every test: a short bounded fuzzing run of each file loader, then the unit and
+# Every test: a short bounded fuzzing run of each file loader, the JavaScript package
+# and the web pages built (their tests run with the others), then the unit and
 # end-to-end suites built with AddressSanitizer and UndefinedBehaviorSanitizer (last,
 # so that their summary closes the output).
 test: deps
 	$(MAKE) --no-print-directory fuzz
-	$(MAKE) --no-print-directory web-pages browser-deps
+	$(MAKE) --no-print-directory web browser-deps
 	$(MAKE) --no-print-directory unit
 
 unit:
@@ -111,6 +117,20 @@ fuzz:
 	  cmake --build $(FUZZ) -j $(JOBS) && \
 	  cd $(FUZZ) && ctest --output-on-failure -L fuzz; \
 	fi
+
+web-deps:
+	$(call install_missing,$(WEB_PACKAGES))
+	@command -v npm >/dev/null || $(SUDO) DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >/dev/null
+
+# Everything web: the library in WebAssembly and the JavaScript package around it, in
+# build/web/package (emcc's optimizer finds Debian's acorn through NODE_PATH), then the
+# game's and the testbed's pages.
+web: web-deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
+	  -DSPRYMESH_DEV=OFF >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB) -j $(JOBS) --target sprymesh_js
+	@echo "JavaScript package: $(WEB)/package"
+	$(MAKE) --no-print-directory web-pages
 
 # The web pages, into build/web/game and build/web/testbed: the game, the testbed
 # and the library compiled by emcc (a CMake project of its own, web/app). Dear

@@ -1,12 +1,38 @@
 #include "png_io.h"
 
+#if !defined(SPRYMESH_PNG_STB)
 #include <png.h>
+#endif
 
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "file.h"
+
+#if defined(SPRYMESH_PNG_STB)
+// The WebAssembly build's decoder and encoder: stb's, header-only (there is no libpng
+// or zlib for WebAssembly to link). Its decoder skips the CRCs that libpng checks.
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_NO_FAILURE_STRINGS
+#define STBI_MAX_DIMENSIONS 16384
+#define STB_IMAGE_IMPLEMENTATION
+#define STBIW_WINDOWS_UTF8_UNUSED
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_WRITE_STATIC
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#pragma clang diagnostic ignored "-Wsign-compare"
+#pragma clang diagnostic ignored "-Wmissing-field-initializers"
+#include "stb_image.h"
+#include "stb_image_write.h"
+#pragma clang diagnostic pop
+#endif
 
 // libpng reports errors by longjmp. Every function below that calls setjmp keeps
 // no C++ object alive across the libpng calls it guards; buffers are made by the
@@ -21,10 +47,12 @@ constexpr uint64_t kMaxInflateRatio = 1040;
 
 const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
+#if !defined(SPRYMESH_PNG_STB)
 void ErrorFn(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 void WarningFn(png_structp, png_const_charp) {}
+#endif
 
 uint32_t BigEndian32(const uint8_t* b) {
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
@@ -81,6 +109,39 @@ PngStatus CollectDatastream(Stream& s, std::vector<uint8_t>& bytes, uint64_t& id
     }
 }
 
+#if defined(SPRYMESH_PNG_STB)
+// The header's size, before anything is decoded; then the pixels as 8-bit RGBA.
+bool Decode(const std::vector<uint8_t>& bytes, uint64_t idatBytes, Pixmap& out) {
+    int w = 0, h = 0, channels = 0;
+    if (bytes.size() > size_t(INT32_MAX)) return false;
+    const int size = int(bytes.size());
+    if (!stbi_info_from_memory(bytes.data(), size, &w, &h, &channels)) return false;
+    if (w <= 0 || h <= 0 || !WithinPictureLimits(uint64_t(w), uint64_t(h))) return false;
+    // Eight bits a channel at least: a bound on the stored size like libpng's.
+    const uint64_t rawBits = uint64_t(w) * uint64_t(h) * uint64_t(channels) * 8;
+    if (rawBits / 8 > idatBytes * kMaxInflateRatio + 65536) return false;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, 4);
+    if (!pixels) return false;
+    out.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    out.width = w;
+    out.height = h;
+    return true;
+}
+
+bool Encode(const Pixmap& px, int level, std::vector<uint8_t>& out) {
+    // stb's writer takes its level from a global: one world per process, one caller.
+    stbi_write_png_compression_level = level < 1 ? 1 : level;
+    int length = 0;
+    unsigned char* png = stbi_write_png_to_mem(px.rgba.data(), px.width * 4, px.width,
+                                               px.height, 4, &length);
+    if (!png) return false;
+    out.assign(png, png + length);
+    STBIW_FREE(png);
+    return true;
+}
+
+#else
 struct MemReader {
     const uint8_t* data;
     size_t size;
@@ -202,6 +263,8 @@ bool Encode(const Pixmap& px, int level, std::vector<uint8_t>& out) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return ok;
 }
+
+#endif
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // arithmetic in the same order, so every width gives the same bits:
 //
 //   Lanes1   plain floats and bools (the scalar path; SPRYMESH_SIMD off builds only this)
-//   Lanes4   SSE, __m128
+//   Lanes4   SSE, __m128; or WebAssembly SIMD, v128_t (a build with -msimd128)
 //   Lanes8   AVX, __m256: defined only where the translation unit is built for AVX
 //            (batched_kernels_avx.cpp), and run only where the processor has it
 //
@@ -19,6 +19,10 @@
 #define SPRYMESH_LANES4 1
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#elif defined(__wasm_simd128__) && !defined(SPRYMESH_NO_SIMD)
+#define SPRYMESH_LANES4 1
+#define SPRYMESH_LANES4_WASM 1
+#include <wasm_simd128.h>
 #endif
 #if defined(SPRYMESH_LANES4) && defined(__AVX__)
 #define SPRYMESH_LANES8 1
@@ -176,7 +180,7 @@ inline int Bits(Mask1 m) {
     return m.v;
 }
 
-#if defined(SPRYMESH_LANES4)
+#if defined(SPRYMESH_LANES4) && !defined(SPRYMESH_LANES4_WASM)
 // ---------------------------------------------------------------------------
 // Four lanes (SSE).
 
@@ -327,6 +331,170 @@ inline Lanes4 Select(Mask4 m, Lanes4 yes, Lanes4 no) {
 }
 inline int Bits(Mask4 m) {
     return _mm_movemask_ps(m.v);
+}
+#endif
+
+#if defined(SPRYMESH_LANES4_WASM)
+// ---------------------------------------------------------------------------
+// Four lanes (WebAssembly SIMD), the same operations as the SSE ones lane for lane.
+// Where WebAssembly's own instruction rounds or treats a no-number otherwise (its
+// min and max propagate a no-number, pmax keeps the first operand), the SSE
+// meaning is built from a comparison and a select, so both give the same bits.
+
+struct Mask4 {
+    v128_t v;
+};
+struct Lanes4 {
+    static constexpr int kWidth = 4;
+    using Mask = Mask4;
+    v128_t v;
+
+    static Lanes4 Set(float x) { return {wasm_f32x4_splat(x)}; }
+    static Lanes4 Load(const float* p) { return {wasm_v128_load(p)}; }
+    void Store(float* p) const { wasm_v128_store(p, v); }
+    template <class T>
+    static void Load4(const T* rows, const int* idx, size_t offset, Lanes4& c0, Lanes4& c1,
+                      Lanes4& c2, Lanes4& c3) {
+        v128_t r0 = wasm_v128_load(reinterpret_cast<const float*>(rows + idx[0]) + offset);
+        v128_t r1 = wasm_v128_load(reinterpret_cast<const float*>(rows + idx[1]) + offset);
+        v128_t r2 = wasm_v128_load(reinterpret_cast<const float*>(rows + idx[2]) + offset);
+        v128_t r3 = wasm_v128_load(reinterpret_cast<const float*>(rows + idx[3]) + offset);
+        Transpose(r0, r1, r2, r3);
+        c0.v = r0;
+        c1.v = r1;
+        c2.v = r2;
+        c3.v = r3;
+    }
+    template <class T>
+    static void Store4(T* rows, const int* idx, size_t offset, Lanes4 c0, Lanes4 c1, Lanes4 c2,
+                       Lanes4 c3) {
+        v128_t r0 = c0.v, r1 = c1.v, r2 = c2.v, r3 = c3.v;
+        Transpose(r0, r1, r2, r3);
+        wasm_v128_store(reinterpret_cast<float*>(rows + idx[0]) + offset, r0);
+        wasm_v128_store(reinterpret_cast<float*>(rows + idx[1]) + offset, r1);
+        wasm_v128_store(reinterpret_cast<float*>(rows + idx[2]) + offset, r2);
+        wasm_v128_store(reinterpret_cast<float*>(rows + idx[3]) + offset, r3);
+    }
+    /// Two records' pairs to a register, [x0 y0 x1 y1]; the x and y of the four split
+    /// out of two of them.
+    template <class T>
+    static void Load2(const T* rows, const int* idx, Lanes4& c0, Lanes4& c1) {
+        const v128_t r01 = Pair(rows, idx[0], idx[1]), r23 = Pair(rows, idx[2], idx[3]);
+        c0.v = wasm_i32x4_shuffle(r01, r23, 0, 2, 4, 6);
+        c1.v = wasm_i32x4_shuffle(r01, r23, 1, 3, 5, 7);
+    }
+    template <class T>
+    static void Store2(T* rows, const int* idx, Lanes4 c0, Lanes4 c1) {
+        StorePair(rows, idx[0], idx[1], wasm_i32x4_shuffle(c0.v, c1.v, 0, 4, 1, 5));
+        StorePair(rows, idx[2], idx[3], wasm_i32x4_shuffle(c0.v, c1.v, 2, 6, 3, 7));
+    }
+    /// The first two floats of rows[i] and of rows[j], side by side.
+    template <class T>
+    static v128_t Pair(const T* rows, int i, int j) {
+        const v128_t lo = wasm_v128_load64_zero(rows + i);
+        return wasm_v128_load64_lane(rows + j, lo, 1);
+    }
+    template <class T>
+    static void StorePair(T* rows, int i, int j, v128_t r) {
+        wasm_v128_store64_lane(rows + i, r, 0);
+        wasm_v128_store64_lane(rows + j, r, 1);
+    }
+    static int StoreKept(float* to, Lanes4 x, Mask4 keep) {
+        alignas(16) float v[4];
+        wasm_v128_store(v, x.v);
+        const int bits = wasm_i32x4_bitmask(keep.v);
+        int n = 0;
+        for (int l = 0; l < 4; ++l) {
+            to[n] = v[l];
+            n += bits >> l & 1;
+        }
+        return n;
+    }
+    static int StoreKept(int* to, const int* from, Mask4 keep) {
+        const int bits = wasm_i32x4_bitmask(keep.v);
+        int n = 0;
+        for (int l = 0; l < 4; ++l) {
+            to[n] = from[l];
+            n += bits >> l & 1;
+        }
+        return n;
+    }
+    static int StoreKeptIndices(int* to, int first, Mask4 keep) {
+        const int bits = wasm_i32x4_bitmask(keep.v);
+        wasm_v128_store(to, wasm_i32x4_add(wasm_i32x4_splat(first),
+                                           wasm_v128_load(kCloseUp4.take[bits])));
+        return kCloseUp4.count[bits];
+    }
+    static void KeptBefore(int at, Mask4 keep, int* where) {
+        const int bits = wasm_i32x4_bitmask(keep.v);
+        wasm_v128_store(where,
+                        wasm_i32x4_add(wasm_i32x4_splat(at), wasm_v128_load(kCloseUp4.before[bits])));
+    }
+    static Mask4 First(int count) {
+        return {wasm_i32x4_lt(wasm_i32x4_make(0, 1, 2, 3), wasm_i32x4_splat(count))};
+    }
+
+private:
+    static void Transpose(v128_t& r0, v128_t& r1, v128_t& r2, v128_t& r3) {
+        const v128_t t0 = wasm_i32x4_shuffle(r0, r1, 0, 4, 1, 5);
+        const v128_t t1 = wasm_i32x4_shuffle(r2, r3, 0, 4, 1, 5);
+        const v128_t t2 = wasm_i32x4_shuffle(r0, r1, 2, 6, 3, 7);
+        const v128_t t3 = wasm_i32x4_shuffle(r2, r3, 2, 6, 3, 7);
+        r0 = wasm_i64x2_shuffle(t0, t1, 0, 2);
+        r1 = wasm_i64x2_shuffle(t0, t1, 1, 3);
+        r2 = wasm_i64x2_shuffle(t2, t3, 0, 2);
+        r3 = wasm_i64x2_shuffle(t2, t3, 1, 3);
+    }
+};
+
+inline Lanes4 operator+(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_add(a.v, b.v)};
+}
+inline Lanes4 operator-(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_sub(a.v, b.v)};
+}
+inline Lanes4 operator*(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_mul(a.v, b.v)};
+}
+inline Lanes4 operator/(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_div(a.v, b.v)};
+}
+inline Lanes4 Sqrt(Lanes4 a) {
+    return {wasm_f32x4_sqrt(a.v)};
+}
+/// a > b ? a : b (the second when either is no number), as the other widths.
+inline Lanes4 Max(Lanes4 a, Lanes4 b) {
+    return {wasm_v128_bitselect(a.v, b.v, wasm_f32x4_gt(a.v, b.v))};
+}
+inline Lanes4 Abs(Lanes4 a) {
+    return {wasm_f32x4_abs(a.v)};
+}
+inline Mask4 operator<=(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_le(a.v, b.v)};
+}
+inline Mask4 operator<(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_lt(a.v, b.v)};
+}
+inline Mask4 operator>(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_gt(a.v, b.v)};
+}
+inline Mask4 operator==(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_eq(a.v, b.v)};
+}
+inline Mask4 operator!=(Lanes4 a, Lanes4 b) {
+    return {wasm_f32x4_ne(a.v, b.v)};
+}
+inline Mask4 operator&(Mask4 a, Mask4 b) {
+    return {wasm_v128_and(a.v, b.v)};
+}
+inline Mask4 operator|(Mask4 a, Mask4 b) {
+    return {wasm_v128_or(a.v, b.v)};
+}
+inline Lanes4 Select(Mask4 m, Lanes4 yes, Lanes4 no) {
+    return {wasm_v128_bitselect(yes.v, no.v, m.v)};
+}
+inline int Bits(Mask4 m) {
+    return wasm_i32x4_bitmask(m.v);
 }
 #endif
 
