@@ -1,5 +1,6 @@
 #include "adv_body.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "constraint.h"
@@ -252,18 +253,24 @@ int TAdvBody::MassRemove(int i) {
     }
     m->abID = -1;
     mArray[i].reset();
+    if (std::find(hull.begin(), hull.end(), i) != hull.end()) HullFollow(HullMasses());
     return 0;
 }
 
 int TAdvBody::MassMaxIndex() {
     return mIndex - 1;
 }
+// The outline names masses by slot: it follows them to their new slots.
 int TAdvBody::MassSwapIndex(int a, int b) {
+    const std::vector<TMass*> ring = HullMasses();
     Swap(mIndex, mArray, a, b);
+    HullFollow(ring);
     return 0;
 }
 int TAdvBody::MassCleanIndex() {
+    const std::vector<TMass*> ring = HullMasses();
     Clean(mIndex, mArray);
+    HullFollow(ring);
     return 0;
 }
 int TAdvBody::MassExists(int i) {
