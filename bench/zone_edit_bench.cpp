@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "internal/quadtree_edit.h"
 #include "sprymesh.h"
 
 namespace {
@@ -42,9 +43,8 @@ BENCHMARK(BM_BuildWorldFill)
     ->Unit(benchmark::kMillisecond);
 
 // A filled outline of 2,000 vertices (a wavy circle) added one at a time, then one
-// mass tested against it. Every addition brings the tree up to date, and while the
-// outline grows its bounding box most additions build the tree whole: a polygon
-// known in advance is better given to TZone::Create at once.
+// mass tested against it: the additions are taken into the tree when the test reads
+// it, in one build.
 void BM_AddVerticesOneAtATime(benchmark::State& state) {
     Setup();
     const int level = static_cast<int>(state.range(0));
@@ -69,6 +69,37 @@ void BM_AddVerticesOneAtATime(benchmark::State& state) {
     TPhysics::Free();
 }
 BENCHMARK(BM_AddVerticesOneAtATime)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// A LOOP zone built vertex by vertex with VertAddLast, 2,000 to 16,000 vertices on a
+// wavy circle over the world, at quadtree level 6 and at the deepest level, then its
+// tree read once (quadTree is current whenever it is read). The time grows with the
+// vertices, not with their square: 16,000 stay under half a second. The counter
+// `edges_per_vertex` is the tree's upkeep in edges looked at, per vertex.
+void BM_AppendLoop(benchmark::State& state) {
+    Setup();
+    const int verts = static_cast<int>(state.range(0));
+    const int level = static_cast<int>(state.range(1));
+    uint64_t tests = 0;
+    for (auto _ : state) {
+        TZonePtr z = TZone::Create(
+            std::make_shared<std::vector<float>>(std::vector<float>{1524, 512, 1523, 520}),
+            TZone::LOOP, 0, 10, level);
+        for (int k = 2; k < verts; ++k) {
+            const double a = 360.0 * k / verts;
+            const double r = 480 + 20 * SinDeg(a * 40);
+            z->VertAddLast(static_cast<float>(1024 + r * CosDeg(a)),
+                           static_cast<float>(512 + r * SinDeg(a)));
+        }
+        benchmark::DoNotOptimize(z->quadTree.get());
+        tests = ZoneTreeTests(*z);
+        z->Free();
+    }
+    state.counters["edges_per_vertex"] = static_cast<double>(tests) / verts;
+    TPhysics::Free();
+}
+BENCHMARK(BM_AppendLoop)
+    ->ArgsProduct({{2000, 4000, 8000, 16000}, {6, TQuadTree::MAX_LEVEL}})
+    ->Unit(benchmark::kMillisecond);
 
 // Dragging one vertex of a 1,000-vertex outline at quadtree level 6, as the testbed's
 // editor does: a small move per frame inside the bounding box, the tree brought up

@@ -1,6 +1,5 @@
 #include "replay.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "file.h"
 
 namespace orb {
 
@@ -322,20 +323,11 @@ bool ReplayWriter::Open(const std::string& path) {
     } else if (errno != ENOENT) {
         return Fail(std::strerror(errno));
     }
-    part_ = target_ + ".part";
-    // Never through a link, never into a device or a pipe left in the way.
-    int fd = ::open(part_.c_str(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        std::string why = std::strerror(errno);
-        part_.clear();
-        return Fail(why);
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        part_.clear();
-        return Fail(target_ + ".part is in the way and not a regular file");
-    }
+    // The recording goes to a file of its own beside the target, made for it under a
+    // name drawn at random: nothing already there (a user's file, a link, a pipe) is
+    // opened, truncated or removed.
+    const int fd = sm::FileCreateBeside(target_, part_, 0666);
+    if (fd < 0) return Fail(std::strerror(errno));
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
         ::close(fd);

@@ -81,15 +81,16 @@ bool ReplayDecode(const std::vector<uint8_t>& bytes, Replay& out, std::string& e
 /// of more than kReplayMaxFrames frames is refused.
 bool ReplayRead(const sm::StreamSource& source, Replay& out, std::string& error);
 
-/// Writes a replay as the run goes, into "<path>.part" beside the target, which is
-/// renamed over the target only when the recording is complete: an existing
-/// recording is never lost to one that fails. Every record is flushed as it is
-/// written, so a full disk shows in the frame it happens.
+/// Writes a replay as the run goes, into a file of its own beside the target (the
+/// target's name, a dot, six random characters and ".tmp", created exclusively:
+/// no file already there is touched), which is renamed over the target only when
+/// the recording is complete: an existing recording is never lost to one that fails. Every record
+/// is flushed as it is written, so a full disk shows in the frame it happens.
 class ReplayWriter {
 public:
     /// Abandons an unfinished recording: the partial file goes, the target stays.
     ~ReplayWriter();
-    /// Checks the target and creates the partial file. False (and Error()) when the
+    /// Checks the target and creates the file the recording goes to. False (and Error()) when the
     /// target exists and is not a regular file (a device, a folder) or cannot be
     /// written; nothing is then created.
     bool Open(const std::string& path);

@@ -21,25 +21,6 @@ int FileKind(const std::string& path) {
     return FILE_NONE;
 }
 
-std::FILE* FileOpenRead(const std::string& path, bool* notRegular) {
-    if (notRegular) *notRegular = false;
-    if (path.empty()) return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (notRegular) *notRegular = true;
-        ::close(fd);
-        return nullptr;
-    }
-    // A regular file never blocks, but the flag has no business staying on.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) ::close(fd);
-    return f;
-}
-
 bool FileDelete(const std::string& path) {
     return FileKind(path) == FILE_FILE && ::unlink(path.c_str()) == 0;
 }
@@ -138,6 +119,20 @@ void SyncPath(const std::string& path, int flags) {
 
 }  // namespace
 
+int FileCreateBeside(const std::string& path, std::string& made, unsigned mode) {
+    // O_EXCL fails on anything already there (a user's own file, a folder, a link
+    // planted in the way), and another name is drawn.
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        made = path + "." + RandomTag() + ".tmp";
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              static_cast<mode_t>(mode));
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    made.clear();
+    return -1;
+}
+
 SafeSave::SafeSave(const std::string& path) {
     if (path.empty()) return;
     std::string p = path;
@@ -180,20 +175,10 @@ void SafeSave::SetMode(unsigned mode) {
 StreamPtr SafeSave::Open() {
     if (!allowed_ || made_ || stream_) return nullptr;
     const bool chosen = exists_ || modeSet_;
-    // A name nobody else holds, made here: O_EXCL fails on anything already there
-    // (a user's own file, a folder, a link planted in the way), and another name is
-    // drawn. Only the file made here is ever written, renamed or removed.
-    int fd = -1;
-    for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
-        temp_ = target_ + "." + RandomTag() + ".tmp";
-        fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    chosen ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        temp_.clear();
-        return nullptr;
-    }
+    // A name nobody else holds, made here: only the file made here is ever written,
+    // renamed or removed.
+    const int fd = FileCreateBeside(target_, temp_, chosen ? 0600 : 0666);
+    if (fd < 0) return nullptr;
     made_ = true;
     // Owner first: changing it may clear the set-id bits the mode then restores.
     if (exists_ && ::fchown(fd, uid_, gid_) != 0) {

@@ -1,5 +1,6 @@
 #pragma once
-/// File-system operations and path helpers.
+/// File-system operations and path helpers, and saving a file whole. Above the
+/// streams (stream.h), which open files for reading on their own.
 #include <cstdio>
 #include <string>
 
@@ -11,18 +12,19 @@ enum { FILE_NONE = 0, FILE_FILE = 1, FILE_DIR = 2 };
 
 /// 0 nothing there, 1 a file, 2 a directory.
 int FileKind(const std::string& path);
-/// Opens a regular file for reading, never waiting: the path is opened without
-/// blocking (a FIFO or a device would wait for a writer or for data) and the opened
-/// descriptor, not the name, is checked to be a regular file, so nothing can be
-/// put in its place between the check and the reading. Null when the path cannot
-/// be opened or is no regular file; *notRegular (when given) tells the second.
-std::FILE* FileOpenRead(const std::string& path, bool* notRegular = nullptr);
 /// Deletes a file; true on success.
 bool FileDelete(const std::string& path);
 /// Copies a file's bytes; true on success.
 bool FileCopy(const std::string& source, const std::string& destination);
 /// Renames source over destination (atomic on one file system); true on success.
 bool FileRename(const std::string& source, const std::string& destination);
+/// Makes a new empty file beside path under a name of its own: path, a dot, six
+/// random characters and ".tmp", created exclusively and never through a link, so
+/// that nothing already there (a user's own file, a link planted in the way) is
+/// opened, truncated or replaced. Its descriptor, open for writing, with its name
+/// in made; -1 (made empty) when no name could be made. mode: the permission bits
+/// asked for (the umask applies).
+int FileCreateBeside(const std::string& path, std::string& made, unsigned mode);
 /// Saving a file so that it is only ever replaced by a complete new one. Every
 /// saver that writes to a path goes through it:
 ///

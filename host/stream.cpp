@@ -1,12 +1,33 @@
 #include "stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "file.h"
-
 namespace sm {
+
+std::FILE* FileOpenRead(const std::string& path, bool* notRegular) {
+    if (notRegular) *notRegular = false;
+    if (path.empty()) return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (notRegular) *notRegular = true;
+        ::close(fd);
+        return nullptr;
+    }
+    // A regular file never blocks, but the flag has no business staying on.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
 
 size_t MemoryStream::Read(void* buf, size_t n) {
     size_t avail = data_.size() - pos_;
@@ -177,7 +198,7 @@ void LEStream::WriteText(const std::string& text) {
 }
 
 void LEStream::WriteLine(const std::string& text) {
-    WriteText(text);
+    WriteBytes(text.data(), std::min(text.find_first_of(std::string("\n\0", 2)), text.size()));
     WriteBytes("\r\n", 2);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 /// Byte streams over files and memory, the little-endian wrapper the file formats
-/// use, and the stream error.
+/// use, and the stream error. The bottom of file access: file.h stands on it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +77,12 @@ struct StreamSource {
     StreamPtr stream;
 };
 
+/// Opens a regular file for reading, never waiting: the path is opened without
+/// blocking (a FIFO or a device would wait for a writer or for data) and the opened
+/// descriptor, not the name, is checked to be a regular file, so nothing can be
+/// put in its place between the check and the reading. Null when the path cannot
+/// be opened or is no regular file; *notRegular (when given) tells the second.
+std::FILE* FileOpenRead(const std::string& path, bool* notRegular = nullptr);
 /// Opens a file for reading, or wraps an open stream. Null when the file cannot
 /// be opened or is no regular file (see FileOpenRead: a FIFO or a device is never
 /// waited on); *notRegular (when given) tells the second.
@@ -132,7 +138,9 @@ public:
     void WriteFloat(float v);
     /// Writes the low 8 bits of each character; no length, no terminator.
     void WriteText(const std::string& text);
-    /// Writes the text followed by CR LF.
+    /// Writes the text followed by CR LF: the text up to its first LF or zero
+    /// character, which is what ReadLine gives back (the rest, written, would be
+    /// read as whatever follows the line).
     void WriteLine(const std::string& text);
     void WriteBytes(const void* buf, size_t n);
 

@@ -76,7 +76,10 @@ public:
     /// open stream (left open, after the body; the images always inside). backup:
     /// first copy an existing file to the same name plus ".bak". inside: the images
     /// as PNG data in the file, else beside it as <name>_img<N>.png. A file is only
-    /// replaced by a complete new one. 0 when written, -1 when nothing could be.
+    /// replaced by a complete new one. 0 when written, -1 when nothing could be,
+    /// and -1 (nothing written) for a body Load would not take back: one whose
+    /// constraints, rigs or outline reach outside it, or past the bounds Load puts
+    /// on a file.
     virtual int Save(const StreamSource& destination, int backup, int inside);
     /// A new registered body with copies of the masses, constraints and rigs at the
     /// same indices and the same images; negative collision groups are renewed (the
@@ -270,7 +273,11 @@ public:
     // back in that step, beyond which a push only pumps the outline in and out. A
     // world with a pressurised body is stepped in the exact order.
     /// Names the outline: mass slots in order around it. 1 when taken; 0 (the outline
-    /// cleared) for fewer than 3 slots.
+    /// cleared) for fewer than 3 slots; -1 when a slot holds no mass of the body
+    /// (empty or outside the array): the whole list is refused and the outline
+    /// stays as it was. The outline keeps to its masses: MassSwapIndex and
+    /// MassCleanIndex carry its slots along, and MassRemove takes the removed slot
+    /// out of it (the outline is cleared when fewer than 3 slots are left).
     virtual int SetHull(const std::vector<int>& massSlots);
     virtual std::vector<int> GetHull();
     /// Sets the pressure (0: none) and the rest area to the present outline area.
@@ -291,6 +298,11 @@ private:
     /// Spin (with Move) or Turn (with Translate).
     int TurnBy(float angle, bool keepVelocity);
     TMass* MassAt(int i) const;
+    /// The outline's masses, slot by slot (null for a slot holding none).
+    std::vector<TMass*> HullMasses() const;
+    /// The outline anew from its masses' present slots, without those no longer
+    /// members; cleared when fewer than 3 are left.
+    void HullFollow(const std::vector<TMass*>& ring);
     TConstraint* ConAt(int i) const;
     TRig* RigAt(int i) const;
 };

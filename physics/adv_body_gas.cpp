@@ -14,9 +14,29 @@ int TAdvBody::SetHull(const std::vector<int>& massSlots) {
         hull.clear();
         return 0;
     }
+    // An outline through a slot that holds nothing is no outline: the whole list is
+    // refused and the outline stays as it was.
+    for (int slot : massSlots) {
+        if (!MassAt(slot)) return -1;
+    }
     hull = massSlots;
     if (pressure != 0.0f) detail::ExtrasMayRun();
     return 1;
+}
+
+std::vector<TMass*> TAdvBody::HullMasses() const {
+    std::vector<TMass*> ring;
+    ring.reserve(hull.size());
+    for (int slot : hull) ring.push_back(MassAt(slot));
+    return ring;
+}
+
+void TAdvBody::HullFollow(const std::vector<TMass*>& ring) {
+    hull.clear();
+    for (TMass* m : ring) {
+        if (m && MassAt(m->index) == m) hull.push_back(m->index);
+    }
+    if (hull.size() < 3) hull.clear();
 }
 
 std::vector<int> TAdvBody::GetHull() {

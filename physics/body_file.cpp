@@ -9,7 +9,8 @@
 //     rig count         { index image mass con angle [scale colour alpha blend] name } -1
 //
 // Older versions: "BODY" is 103; "Bnnn" is nnn. The flag exists above 110, the rig's
-// scale, colour, alpha and blend from 110 on. Images are inside the file as PNG
+// scale, colour, alpha and blend from 110 on; every version but 113 ends with the
+// rigs, so "B114" or "B999" reads as "B112". Images are inside the file as PNG
 // data, or beside it as <path without extension>_img<N>.png.
 //
 // "B113" is "B112" and, after the rigs, what a body of gas and damped or breakable
@@ -28,6 +29,7 @@
 #include "internal/image_record.h"
 #include "internal/load_fault.h"
 #include "mass.h"
+#include "rig.h"
 
 namespace sm {
 
@@ -218,13 +220,52 @@ void ReadBody(LEStream& in, int version, const std::string& imageBase, BodyRec& 
         r->name = in.ReadLine();
         b.rigs.at[i] = std::move(r);
     }
-    if (version >= kVersionExtras) ReadExtras(in, b);
+    // Only "B113" carries the trailer: any other header of "B" and three characters
+    // (a "B999" included) has the layout above and nothing after its rigs.
+    if (version == kVersionExtras) ReadExtras(in, b);
 }
 
 // --- Writing -----------------------------------------------------------------
 
+/// Whether Load takes back what WriteBody writes of the body. Not for a body that
+/// reaches outside itself (a constraint or rig on a mass, or a rig turned by a
+/// constraint, that is no member of it; an outline through a slot that holds no
+/// mass), nor for one past what a file may declare (slots in a family, the
+/// pictures' pixels together): a file Load refuses is never written.
+bool Loadable(TAdvBody& b) {
+    for (int count : {b.mIndex, b.cIndex, b.iIndex, b.rIndex}) {
+        if (count < 0 || count > kMaxSlots) return false;
+    }
+    auto member = [&b](const TMassPtr& m) { return m && b.MassGet(m->index) == m; };
+    for (int i = 0; i < b.cIndex; ++i) {
+        const TConstraintPtr c = b.ConGet(i);
+        if (c && !(member(c->GetMass1()) && member(c->GetMass2()))) return false;
+    }
+    for (int i = 0; i < b.rIndex; ++i) {
+        const TRigPtr r = b.RigGet(i);
+        if (!r) continue;
+        const TConstraintPtr c = r->GetConstraint();
+        if (!member(r->GetMass()) || (c && b.ConGet(c->index) != c)) return false;
+    }
+    const std::vector<int> hull = b.GetHull();
+    if (hull.size() > static_cast<size_t>(kMaxSlots)) return false;
+    for (int slot : hull) {
+        if (!b.MassExists(slot)) return false;
+    }
+    // The pictures a file may hold together, counted as Load counts them: a picture
+    // past the bounds of any single one counts nothing (it loads as no picture).
+    int64_t pixels = 0;
+    for (int i = 0; i < b.iIndex; ++i) {
+        const Image img = b.ImageGet(i);
+        if (!img || img->frames.empty()) continue;
+        const int64_t w = img->frames[0].width, h = img->frames[0].height;
+        if (w <= kPngMaxSide && h <= kPngMaxSide && w * h <= kPngMaxPixels) pixels += w * h;
+    }
+    return pixels <= detail::kFilePixels;
+}
+
 bool UsesExtras(TAdvBody& b) {
-    if (!b.GetHull().empty() || b.GetPressure() != 0.0f) return true;
+    if (!b.GetHull().empty() || b.GetPressure() != 0.0f || b.GetRestArea() != 0.0f) return true;
     for (int i = 0; i < b.cIndex; ++i) {
         TConstraint* c = b.ConGet(i).get();
         if (c && (c->GetDamping() != 0.0f || c->GetBreakStress() != 0.0f)) return true;
@@ -422,6 +463,7 @@ TAdvBodyPtr TAdvBody::Load(const StreamSource& source, int activate) {
 }
 
 int TAdvBody::Save(const StreamSource& destination, int backup, int inside) {
+    if (!Loadable(*this)) return -1;
     if (destination.IsStream()) {
         return SaveToStream(destination,
                             [this](LEStream& out) { WriteBody(*this, out, true, {}); });

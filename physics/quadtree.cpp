@@ -30,7 +30,9 @@ bool EdgeTouchesCell(float ax, float ay, float bx, float by, float x, float y, f
            SegmentsIntersect(ax, ay, bx, by, x, b, r, b) || StrictlyInside(bx, by, x, y, w, h);
 }
 
-bool CellNeeded(const std::vector<float>& poly, int style, float x, float y, float w, float h) {
+// tests counts the edges looked at (a point-in-polygon test looks at them all).
+bool CellNeeded(const std::vector<float>& poly, int style, float x, float y, float w, float h,
+                uint64_t& tests) {
     const size_t n = poly.size() / 2;
     if (n == 0) return false;
     auto X = [&](size_t k) { return poly[2 * k]; };
@@ -38,15 +40,20 @@ bool CellNeeded(const std::vector<float>& poly, int style, float x, float y, flo
     switch (style) {
         case TZone::LINE:
             if (StrictlyInside(X(0), Y(0), x, y, w, h)) return true;
-            for (size_t k = 0; k + 1 < n; ++k)
+            for (size_t k = 0; k + 1 < n; ++k) {
+                ++tests;
                 if (EdgeTouchesCell(X(k), Y(k), X(k + 1), Y(k + 1), x, y, w, h)) return true;
+            }
             return false;
         case TZone::LOOP:
         case TZone::FILL:
         case TZone::HOLE: {
             size_t prev = n - 1;
-            for (size_t k = 0; k < n; prev = k++)
+            for (size_t k = 0; k < n; prev = k++) {
+                ++tests;
                 if (EdgeTouchesCell(X(prev), Y(prev), X(k), Y(k), x, y, w, h)) return true;
+            }
+            if (style != TZone::LOOP) tests += n;
             if (style == TZone::FILL) return PointInPolygon(poly, x, y);
             if (style == TZone::HOLE) return !PointInPolygon(poly, x, y);
             return false;
@@ -57,8 +64,8 @@ bool CellNeeded(const std::vector<float>& poly, int style, float x, float y, flo
 }
 
 TQuadTreePtr Build(const std::vector<float>& poly, int style, float x, float y, float w, float h,
-                   int level) {
-    if (!CellNeeded(poly, style, x, y, w, h)) return nullptr;
+                   int level, uint64_t& tests) {
+    if (!CellNeeded(poly, style, x, y, w, h, tests)) return nullptr;
     auto node = std::make_shared<TQuadTree>();
     node->posX = x;
     node->posY = y;
@@ -70,7 +77,7 @@ TQuadTreePtr Build(const std::vector<float>& poly, int style, float x, float y, 
         const float qx[4] = {x, x + hw, x, x + hw};
         const float qy[4] = {y, y, y + hh, y + hh};
         for (int q = 0; q < 4; ++q)
-            if (auto child = Build(poly, style, qx[q], qy[q], hw, hh, level))
+            if (auto child = Build(poly, style, qx[q], qy[q], hw, hh, level, tests))
                 node->childList.push_back(std::move(child));
         bool allLeaves = node->childList.size() == 4;
         for (const auto& c : node->childList) allLeaves = allLeaves && c->childList.empty();
@@ -99,9 +106,11 @@ TQuadTreePtr Leaf(float x, float y, float w, float h) {
 // all of its subtree. The steps and their float results are Build's own, so the
 // tree comes out as Build would make it.
 TQuadTreePtr Update(const TQuadTreePtr& old, bool known, const std::vector<float>& poly, int style,
-                    float x, float y, float w, float h, int level, const QuadTreeChange& change) {
-    if (ClearOf(change, x, y, w, h)) return known ? old : Build(poly, style, x, y, w, h, level);
-    if (!CellNeeded(poly, style, x, y, w, h)) return nullptr;
+                    float x, float y, float w, float h, int level, const QuadTreeChange& change,
+                    uint64_t& tests) {
+    if (ClearOf(change, x, y, w, h))
+        return known ? old : Build(poly, style, x, y, w, h, level, tests);
+    if (!CellNeeded(poly, style, x, y, w, h, tests)) return nullptr;
     auto node = Leaf(x, y, w, h);
     const float hw = w / 2, hh = h / 2;
     if (level > 1) {
@@ -123,12 +132,12 @@ TQuadTreePtr Update(const TQuadTreePtr& old, bool known, const std::vector<float
             while (probe < 4 && !ClearOf(change, qx[probe], qy[probe], hw, hh)) ++probe;
             if (probe == 4)
                 childrenKnown = false;
-            else if (CellNeeded(poly, style, qx[probe], qy[probe], hw, hh))
+            else if (CellNeeded(poly, style, qx[probe], qy[probe], hw, hh, tests))
                 for (int q = 0; q < 4; ++q) olds[q] = Leaf(qx[q], qy[q], hw, hh);
         }
         for (int q = 0; q < 4; ++q)
             if (auto child = Update(olds[q], childrenKnown, poly, style, qx[q], qy[q], hw, hh,
-                                    level, change))
+                                    level, change, tests))
                 node->childList.push_back(std::move(child));
         bool allLeaves = node->childList.size() == 4;
         for (const auto& c : node->childList) allLeaves = allLeaves && c->childList.empty();
@@ -208,14 +217,20 @@ bool PointInPolygon(const std::vector<float>& poly, float px, float py, float ox
 
 TQuadTreePtr TQuadTree::Create(const std::vector<float>& poly, int style, float x, float y, float w,
                                float h, int level) {
-    return Build(poly, style, x, y, w, h, std::min(level, MAX_LEVEL));
+    uint64_t tests = 0;
+    return QuadTreeBuild(poly, style, x, y, w, h, level, tests);
+}
+
+TQuadTreePtr QuadTreeBuild(const std::vector<float>& poly, int style, float x, float y, float w,
+                           float h, int level, uint64_t& tests) {
+    return Build(poly, style, x, y, w, h, std::min(level, TQuadTree::MAX_LEVEL), tests);
 }
 
 TQuadTreePtr QuadTreeAfterEdit(const TQuadTreePtr& old, const std::vector<float>& poly, int style,
                                float x, float y, float w, float h, int level,
-                               const QuadTreeChange& change) {
-    return Update(old, true, poly, style, x, y, w, h, std::min(level, TQuadTree::MAX_LEVEL),
-                  change);
+                               const QuadTreeChange& change, uint64_t& tests) {
+    return Update(old, true, poly, style, x, y, w, h, std::min(level, TQuadTree::MAX_LEVEL), change,
+                  tests);
 }
 
 TQuadTreePtr TQuadTree::Read(LEStream& stream) {

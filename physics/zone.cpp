@@ -71,7 +71,7 @@ TZonePtr TZone::Copy() {
     static_cast<Appearance&>(*c) = *this;
     c->colGroup = colGroup;
     c->ColResponse = ColResponse;
-    c->quadTree = quadTree;
+    c->quadTree = quadTree;      // brought up to date first
     c->builtTree_ = builtTree_;  // the shared tree is updated, never changed, by an edit
     c->builtStyle_ = builtStyle_;
     c->qtLevel = qtLevel;
@@ -119,7 +119,8 @@ float TZone::GetFriction() {
 }
 
 int TZone::SetStyle(int s) {
-    style = s;  // the tree keeps the cells built for the previous style
+    SettleTree();  // edits before take effect under the style they were made in
+    style = s;     // the tree keeps the cells built for the previous style
     return 0;
 }
 int TZone::GetStyle() {
@@ -314,9 +315,9 @@ int TZone::CalcQuadTree(int level) {
     if (!RootCell(x, y, w, h)) {
         quadTree.reset();
     } else {
-        quadTree = TQuadTree::Create(*area, style, x, y, w, h, level);
-    }
-    builtTree_ = quadTree.get();
+        quadTree = QuadTreeBuild(*area, style, x, y, w, h, level, treeTests_);
+    }  // any edits noted before are in the new tree
+    builtTree_ = quadTree.tree_.get();
     builtStyle_ = style;
     return 0;
 }
@@ -344,13 +345,32 @@ void TZone::AddNeighbours(QuadTreeChange& change, int i) const {
     }
 }
 
-// After a vertex edit: the tree over the edited polygon, as CalcQuadTree(qtLevel)
+void TZone::TreeAfterEdit(const QuadTreeChange& change) {
+    if (!treeStale_) {
+        treeStale_ = true;
+        staleMinX_ = change.minX;
+        staleMinY_ = change.minY;
+        staleMaxX_ = change.maxX;
+        staleMaxY_ = change.maxY;
+        return;
+    }
+    staleMinX_ = std::min(staleMinX_, change.minX);
+    staleMinY_ = std::min(staleMinY_, change.minY);
+    staleMaxX_ = std::max(staleMaxX_, change.maxX);
+    staleMaxY_ = std::max(staleMaxY_, change.maxY);
+}
+
+// After vertex edits: the tree over the edited polygon, as CalcQuadTree(qtLevel)
 // builds it. While the tree is the one last built here, for the current style and
-// the same root cell, only the cells the change reaches are tested again; a
-// polygon whose bounding box moved is built whole.
-void TZone::TreeAfterEdit(QuadTreeChange change) {
+// the same root cell, only the cells the edits reached are tested again (a cell
+// clear of every edit's box answers as before); a polygon whose bounding box moved
+// is built whole.
+void TZone::SettleTree() {
+    if (!treeStale_) return;
+    treeStale_ = false;
+    QuadTreeChange change{staleMinX_, staleMinY_, staleMaxX_, staleMaxY_};
     float x, y, w, h;
-    const TQuadTree* root = quadTree.get();
+    const TQuadTree* root = quadTree.tree_.get();
     if (!root || root != builtTree_ || builtStyle_ != style || !RootCell(x, y, w, h) ||
         root->posX != x || root->posY != y || root->sizeX != w || root->sizeY != h) {
         CalcQuadTree(qtLevel);
@@ -363,8 +383,24 @@ void TZone::TreeAfterEdit(QuadTreeChange change) {
     change.minY -= margin;
     change.maxX += margin;
     change.maxY += margin;
-    quadTree = QuadTreeAfterEdit(quadTree, *area, style, x, y, w, h, qtLevel, change);
-    builtTree_ = quadTree.get();
+    quadTree.tree_ =
+        QuadTreeAfterEdit(quadTree.tree_, *area, style, x, y, w, h, qtLevel, change, treeTests_);
+    builtTree_ = quadTree.tree_.get();
+}
+
+ZoneQuadTree& ZoneQuadTree::operator=(TQuadTreePtr tree) {
+    tree_ = std::move(tree);
+    zone_->treeStale_ = false;  // this tree as it is, whatever was edited before
+    return *this;
+}
+
+uint64_t ZoneTreeTests(const TZone& zone) {
+    return zone.treeTests_;
+}
+
+const TQuadTreePtr& ZoneQuadTree::Get() const {
+    if (zone_->treeStale_) zone_->SettleTree();
+    return tree_;
 }
 
 int TZone::GetQTLevel() {
@@ -448,6 +484,7 @@ int TZone::OverrideCollision(ZoneResponse fn) {
 }
 
 int TZone::UpdateArea() {
+    SettleTree();  // the tree over the polygon as edited so far
     TransformAll();
     builtTree_ = nullptr;  // the tree stays, but over the polygon before
     return 0;

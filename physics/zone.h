@@ -1,5 +1,7 @@
 #pragma once
 /// Polygon collision zones of four styles, with quadtree, response and file form.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +12,48 @@
 namespace sm {
 
 struct QuadTreeChange;
+
+/// A zone's quadTree field: it reads as the tree over the zone's present polygon,
+/// wherever it is read from. Vertex edits only note the box they changed; the first
+/// read after them brings the tree up to date once for all of them (the cells the
+/// edits reached tested again, or the tree built whole where the root cell moved),
+/// so that a polygon grown one vertex at a time costs one build, not one a vertex.
+/// Reads as a TQuadTreePtr; assigning a tree puts that tree in place as it is.
+class ZoneQuadTree {
+public:
+    explicit ZoneQuadTree(TZone& zone) : zone_(&zone) {}
+    ZoneQuadTree(const ZoneQuadTree&) = delete;
+    ZoneQuadTree& operator=(TQuadTreePtr tree);
+    /// The other zone's present tree.
+    ZoneQuadTree& operator=(const ZoneQuadTree& other) { return *this = other.Get(); }
+
+    /// The tree, brought up to date first when vertex edits are pending.
+    const TQuadTreePtr& Get() const;
+    operator const TQuadTreePtr&() const { return Get(); }
+    TQuadTree* get() const { return Get().get(); }
+    TQuadTree* operator->() const { return get(); }
+    TQuadTree& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    void reset() { *this = nullptr; }
+
+    friend bool operator==(const ZoneQuadTree& a, const ZoneQuadTree& b) {
+        return a.get() == b.get();
+    }
+    friend bool operator!=(const ZoneQuadTree& a, const ZoneQuadTree& b) { return !(a == b); }
+    friend bool operator==(const ZoneQuadTree& a, const TQuadTreePtr& b) {
+        return a.get() == b.get();
+    }
+    friend bool operator!=(const ZoneQuadTree& a, const TQuadTreePtr& b) { return !(a == b); }
+    friend bool operator==(const TQuadTreePtr& a, const ZoneQuadTree& b) { return b == a; }
+    friend bool operator!=(const TQuadTreePtr& a, const ZoneQuadTree& b) { return !(b == a); }
+    friend bool operator==(const ZoneQuadTree& a, std::nullptr_t) { return !a; }
+    friend bool operator!=(const ZoneQuadTree& a, std::nullptr_t) { return !!a; }
+
+private:
+    friend class TZone;
+    TZone* zone_;
+    TQuadTreePtr tree_;
+};
 
 /// The collision response: (zone, mass, nx, ny, depth); the result is ignored.
 using ZoneResponse = std::function<int(TZone& zone, TMass& mass, float nx, float ny, float depth)>;
@@ -29,9 +73,10 @@ public:
     // Colour factors, alpha (stored as given) and blend mode: Appearance.
     int colGroup = -1;
     ZoneResponse ColResponse;  // empty = TZone::ColDefault
-    /// The tree over area: every vertex edit, rotation and scaling brings it up to
-    /// date at once (SetStyle alone leaves it as built).
-    TQuadTreePtr quadTree;
+    /// The tree over area, up to date whenever it is read: after vertex edits,
+    /// rotation and scaling (SetStyle alone leaves it as built, UpdateArea over the
+    /// polygon before). See ZoneQuadTree.
+    ZoneQuadTree quadTree{*this};
     int qtLevel = 0;
     Image image;
     float imgScaleX = 1, imgScaleY = 1;
@@ -100,7 +145,7 @@ public:
     /// Rebuilds the tree over area with level min(level, TQuadTree::MAX_LEVEL).
     virtual int CalcQuadTree(int level);
     /// The quadtree over the current polygon (the quadTree field).
-    const TQuadTreePtr& QuadTree() const { return quadTree; }
+    const TQuadTreePtr& QuadTree() const { return quadTree.Get(); }
     /// The level the tree was built with (never above TQuadTree::MAX_LEVEL).
     virtual int GetQTLevel();
     /// A copy of the transformed vertices (without the offset).
@@ -120,15 +165,25 @@ public:
     virtual int Collide(TMass& mass);
 
 private:
+    friend class ZoneQuadTree;
     // The tree CalcQuadTree last built and the style it was built for. A vertex edit
     // updates only the cells it reaches while quadTree is still that tree (not one
     // loaded or set by a caller, and not left over an area UpdateArea changed).
     const TQuadTree* builtTree_ = nullptr;
     int builtStyle_ = 0;
+    // Vertex edits since the tree was last brought up to date, and the box holding
+    // all they changed (zone-local).
+    bool treeStale_ = false;
+    float staleMinX_ = 0, staleMinY_ = 0, staleMaxX_ = 0, staleMaxY_ = 0;
+    uint64_t treeTests_ = 0;  // see ZoneTreeTests
+    friend uint64_t ZoneTreeTests(const TZone& zone);
+    /// Notes an edit within change; the next read of the tree takes it in.
+    void TreeAfterEdit(const QuadTreeChange& change);
+    /// Brings the tree up to date with the edits noted, when there are any.
+    void SettleTree();
     bool RootCell(float& x, float& y, float& w, float& h) const;
     static void Grow(QuadTreeChange& change, float x, float y);
     void AddNeighbours(QuadTreeChange& change, int i) const;
-    void TreeAfterEdit(QuadTreeChange change);
     void TransformAll();
 };
 

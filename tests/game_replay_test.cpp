@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "game_fixture.h"
@@ -237,6 +239,38 @@ TEST(GameRun, RecordingAPlaybackReproducesTheFile) {
     orb::GameResult replayed = orb::GameRun(Headless(300));
     EXPECT_EQ(replayed.cx, live.cx);
     EXPECT_EQ(replayed.cy, live.cy);
+}
+
+// A recording writes a file of its own beside the target and renames it over the
+// target: a user's file named as the old partial file was ("<target>.part") is
+// neither truncated nor removed, and nothing else is left beside the recording.
+TEST(GameRun, ARecordingTouchesNoFileButItsOwn) {
+    const std::string dir = testing::TempDir() + "record_beside/";
+    ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+    const std::string out = dir + "run.replay";
+    std::ofstream(out + ".part") << "the user's own\n";
+    orb::GameOptions o;
+    o.headless = true;
+    o.mode = 1;
+    o.frames = 5;
+    o.quiet = true;
+    o.record = out;
+    for (int round = 0; round < 2; ++round) {  // a new file, then one replaced
+        ASSERT_EQ(orb::GameRun(o).exitCode, 0);
+        orb::Replay rec;
+        std::string error;
+        ASSERT_TRUE(orb::ReplayRead(out, rec, error)) << error;
+        EXPECT_EQ(rec.frames.size(), 5u);
+        std::ifstream part(out + ".part");
+        std::string kept;
+        std::getline(part, kept);
+        EXPECT_EQ(kept, "the user's own");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"run.replay", "run.replay.part"}));
+    }
 }
 
 TEST(GameRun, MissingMediaOrBadReplayFailCleanly) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 
 #include "file_bytes.h"
 #include "physics_fixture.h"
@@ -367,7 +368,7 @@ TEST_F(BodyFile, OlderVersions) {
         bool flag, rigFields;
     } cases[] = {{"BODY", false, false}, {"B103", false, false}, {"B109", false, false},
                  {"B110", false, true},  {"B111", true, true},   {"B112", true, true},
-                 {"Bxyz", false, false}};
+                 {"Bxyz", false, false}, {"B114", true, true},   {"B999", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
         TAdvBodyPtr b = LoadBytes(file(c.header, c.flag, c.rigFields));
@@ -476,6 +477,260 @@ TEST_F(BodyFile, MalformedFilesGiveNullAndLeaveNothingBehind) {
     EXPECT_EQ(TMass::CountActive(), 0);
     EXPECT_EQ(nextColGroup, groups);
     ASSERT_NE(LoadBytes(good), nullptr);
+}
+
+/// What a load gives back of the gas besides the members ExpectSame compares.
+void ExpectSameGas(TAdvBody& a, TAdvBody& b) {
+    EXPECT_EQ(a.GetHull(), b.GetHull());
+    EXPECT_EQ(a.GetPressure(), b.GetPressure());
+    EXPECT_EQ(a.GetRestArea(), b.GetRestArea());
+    for (int i = 0; i < a.cIndex && i < b.cIndex; ++i) {
+        if (!a.ConExists(i) || !b.ConExists(i)) continue;
+        EXPECT_EQ(a.ConGet(i)->GetDamping(), b.ConGet(i)->GetDamping()) << "constraint " << i;
+        EXPECT_EQ(a.ConGet(i)->GetBreakStress(), b.ConGet(i)->GetBreakStress())
+            << "constraint " << i;
+    }
+}
+
+TEST_F(BodyFile, TheOutlineNamesOnlyMassesOfTheBodyAndFollowsThem) {
+    TAdvBodyPtr b = TAdvBody::Create();
+    for (int k = 0; k < 6; ++k)
+        b->MassAdd(static_cast<float>(20 * CosDeg(60.0 * k)),
+                   static_cast<float>(20 * SinDeg(60.0 * k)), 1, 2, 0, 5);
+    b->SetPressure(0.5f);
+    struct Case {
+        const char* what;
+        std::function<int(TAdvBody&)> op;
+        int result;
+        std::vector<int> hull;  // afterwards
+    } cases[] = {
+        {"taken",
+         [](TAdvBody& t) {
+             return t.SetHull({0, 1, 2, 3, 4, 5});
+         },
+         1,
+         {0, 1, 2, 3, 4, 5}},
+        {"a slot beyond the array",
+         [](TAdvBody& t) {
+             return t.SetHull({0, 1, 999});
+         },
+         -1,
+         {0, 1, 2, 3, 4, 5}},
+        {"a negative slot",
+         [](TAdvBody& t) {
+             return t.SetHull({-1, 2, 3});
+         },
+         -1,
+         {0, 1, 2, 3, 4, 5}},
+        {"removed: the slot leaves it",
+         [](TAdvBody& t) { return t.MassRemove(1); },
+         0,
+         {0, 2, 3, 4, 5}},
+        {"an emptied slot",
+         [](TAdvBody& t) {
+             return t.SetHull({0, 1, 2});
+         },
+         -1,
+         {0, 2, 3, 4, 5}},
+        {"packed: the slots follow",
+         [](TAdvBody& t) { return t.MassCleanIndex(); },
+         0,
+         {0, 1, 2, 3, 4}},
+        {"swapped: the slots follow",
+         [](TAdvBody& t) { return t.MassSwapIndex(0, 3); },
+         0,
+         {3, 1, 2, 0, 4}},
+        {"swapped with an empty slot",
+         [](TAdvBody& t) {
+             t.MassRemove(4);
+             return t.MassSwapIndex(3, 4);
+         },
+         0,
+         {4, 1, 2, 0}},
+        {"packed as a whole", [](TAdvBody& t) { return t.CleanIndex(); }, 0, {3, 1, 2, 0}},
+        {"two left: no outline",
+         [](TAdvBody& t) {
+             t.MassRemove(2);
+             return t.MassRemove(1);
+         },
+         0,
+         {}},
+        {"fewer than three clears, whatever they name",
+         [](TAdvBody& t) {
+             t.SetHull({0, 1, 3});
+             return t.SetHull({7, 8});
+         },
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.op(*b), c.result);
+        EXPECT_EQ(b->GetHull(), c.hull);
+        // Whatever the edits left is saved and loaded back as it is.
+        TAdvBodyPtr back = LoadBytes(Saved(*b));
+        ASSERT_NE(back, nullptr) << TAdvBody::LastLoadError();
+        ExpectSame(*b, *back);
+        ExpectSameGas(*b, *back);
+        back->Free();
+    }
+    b->Free();
+}
+
+TEST_F(BodyFile, ABodyLoadWouldRefuseIsNeverWritten) {
+    TMassPtr stranger = TMass::Create(0, 0, 1, 1, 0, 5);
+    auto body = [] {
+        TAdvBodyPtr b = TAdvBody::Create();
+        for (int k = 0; k < 3; ++k) b->MassAdd(10.0f * k, 5.0f * (k % 2), 1, 2, 0, 5);
+        b->ConAdd(0, 1, -1, 1);
+        b->ImageAdd(TestImage(0));
+        b->RigAdd(0, 0, 0, 0);
+        b->SetHull({0, 1, 2});
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TAdvBody&)> spoil;
+    } cases[] = {
+        {"an outline set by hand through an empty slot",
+         [](TAdvBody& b) {
+             b.hull = {0, 1, 999};
+         }},
+        {"a constraint on a mass of no body", [&](TAdvBody& b) { b.ConGet(0)->m[1] = stranger; }},
+        {"a rig at a mass of no body", [&](TAdvBody& b) { b.RigGet(0)->SetMass(stranger); }},
+        {"a rig turned by a constraint of no body",
+         [&](TAdvBody& b) {
+             b.RigGet(0)->SetConstraint(TConstraint::Create(stranger, b.MassGet(2), 1, 1));
+         }},
+        {"pictures past what a file holds (one of the largest, in five slots)",
+         [](TAdvBody& b) {
+             const Image large =
+                 GfxCreateImage(Pixmap{4096, 4096, std::vector<uint8_t>(4096 * 4096 * 4)}, 0);
+             for (int k = 0; k < 5; ++k) b.ImageAdd(large);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAdvBodyPtr b = body();
+        c.spoil(*b);
+        auto mem = std::make_shared<MemoryStream>();
+        EXPECT_EQ(b->Save(StreamSource(mem), 0, 1), -1);
+        EXPECT_TRUE(mem->Bytes().empty());
+        EXPECT_EQ(b->Save(At("spoilt"), 0, 0), -1);
+        EXPECT_FALSE(fs::exists(At("spoilt.smb")));
+        b->ConGet(0)->m[1] = b->MassGet(1);  // whole again for Free
+        b->Free();
+    }
+}
+
+TEST_F(BodyFile, ANameEndsAtItsFirstLineAndTheFileStillLoads) {
+    TAdvBodyPtr b = TAdvBody::Create();
+    b->SetName("two\nlines");
+    b->MassAdd(0, 0, 1, 1, 0, 5);
+    b->MassAdd(5, 0, 1, 1, 0, 5);
+    b->MassSetName(0, std::string("nul\0after", 9));
+    b->MassSetName(1, "cr\r\nlf");
+    b->ConAdd(0, 1, -1, 1);
+    b->ConSetName(0, "kept");
+    TAdvBodyPtr back = LoadBytes(Saved(*b));
+    ASSERT_NE(back, nullptr) << TAdvBody::LastLoadError();
+    EXPECT_EQ(back->GetName(), "two");
+    EXPECT_EQ(back->MassGetName(0), "nul");
+    EXPECT_EQ(back->MassGetName(1), "cr");
+    EXPECT_EQ(back->ConGetName(0), "kept");
+    EXPECT_EQ(back->MassGetX(1), 5.0f);
+    back->Free();
+    b->Free();
+}
+
+TEST_F(BodyFile, EveryBodyTheOperationsMakeSavesAndLoadsBack) {
+    // Random runs of the operations an editor or a program has on a body, out-of-range
+    // and refused arguments included; every few operations the body must save, and
+    // load back as it was.
+    std::mt19937 rng(32);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const char* names[] = {"", "rim", "jelly"};
+    const Image pictures[] = {TestImage(0), TestImage(1), TestImage(2)};
+    using Op = std::function<void(TAdvBodyPtr&)>;
+    auto slot = [&](int count) { return pick(-1, count); };
+    const Op ops[] = {
+        [&](TAdvBodyPtr& b) {
+            b->MassAdd(pick(0, 200), pick(0, 200), 1 + pick(0, 3), 1 + pick(0, 4), 0.25f,
+                       pick(0, 3) == 0 ? -1 : 5);
+        },
+        [&](TAdvBodyPtr& b) { b->MassRemove(slot(b->mIndex)); },
+        [&](TAdvBodyPtr& b) { b->MassSwapIndex(slot(b->mIndex), slot(b->mIndex)); },
+        [&](TAdvBodyPtr& b) { b->MassCleanIndex(); },
+        [&](TAdvBodyPtr& b) { b->MassSetName(slot(b->mIndex), names[pick(0, 2)]); },
+        [&](TAdvBodyPtr& b) { b->MassFreeze(slot(b->mIndex)); },
+        [&](TAdvBodyPtr& b) { b->MassSetVelocity(slot(b->mIndex), 1.5f, -2); },
+        [&](TAdvBodyPtr& b) {
+            b->ConAdd(slot(b->mIndex), slot(b->mIndex), pick(0, 1) ? -1.0f : 30.0f, 0.5f);
+        },
+        [&](TAdvBodyPtr& b) {
+            if (pick(0, 5) == 0) b->ConAddAll(1);
+        },
+        [&](TAdvBodyPtr& b) { b->ConRemove(slot(b->cIndex)); },
+        [&](TAdvBodyPtr& b) { b->ConSwapIndex(slot(b->cIndex), slot(b->cIndex)); },
+        [&](TAdvBodyPtr& b) { b->ConCleanIndex(); },
+        [&](TAdvBodyPtr& b) {
+            if (const TConstraintPtr c = b->ConGet(slot(b->cIndex))) {
+                c->SetDamping(0.25f);
+                c->SetBreakStress(pick(0, 1) ? 0.0f : 3.0f);
+            }
+        },
+        [&](TAdvBodyPtr& b) { b->ImageAdd(pictures[pick(0, 2)]); },
+        [&](TAdvBodyPtr& b) { b->ImageRemove(slot(b->iIndex)); },
+        [&](TAdvBodyPtr& b) { b->ImageReplace(slot(b->iIndex), pictures[pick(0, 2)]); },
+        [&](TAdvBodyPtr& b) { b->ImageSwapIndex(slot(b->iIndex), slot(b->iIndex)); },
+        [&](TAdvBodyPtr& b) { b->ImageCleanIndex(); },
+        [&](TAdvBodyPtr& b) {
+            const int k = b->RigAdd(slot(b->iIndex), slot(b->mIndex), slot(b->cIndex), 15);
+            b->RigSetScale(k, 2, 2);
+            b->RigSetColor(k, 10, 300, -4);
+        },
+        [&](TAdvBodyPtr& b) { b->RigRemove(slot(b->rIndex)); },
+        [&](TAdvBodyPtr& b) { b->RigSetMass(slot(b->rIndex), slot(b->mIndex)); },
+        [&](TAdvBodyPtr& b) { b->RigSetConstraint(slot(b->rIndex), slot(b->cIndex)); },
+        [&](TAdvBodyPtr& b) { b->RigSetImage(slot(b->rIndex), slot(b->iIndex)); },
+        [&](TAdvBodyPtr& b) { b->RigSwapIndex(slot(b->rIndex), slot(b->rIndex)); },
+        [&](TAdvBodyPtr& b) { b->RigCleanIndex(); },
+        [&](TAdvBodyPtr& b) {
+            std::vector<int> hull;
+            for (int k = pick(0, 6); k > 0; --k) hull.push_back(slot(b->mIndex));
+            b->SetHull(hull);
+        },
+        [&](TAdvBodyPtr& b) { b->SetPressure(pick(0, 1) * 0.5f); },
+        [&](TAdvBodyPtr& b) { b->SetRestArea(pick(0, 500)); },
+        [&](TAdvBodyPtr& b) { b->CleanIndex(); },
+        [&](TAdvBodyPtr& b) {
+            b->Rotate(30);
+            b->Move(3, 4);
+        },
+        [&](TAdvBodyPtr& b) {
+            TAdvBodyPtr copy = b->Copy(pick(0, 1));
+            b->Free();
+            b = copy;
+        },
+    };
+    for (int run = 0; run < 60; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TAdvBodyPtr b = TAdvBody::Create();
+        b->SetName(names[run % 3]);
+        for (int k = 0; k < 4; ++k) ops[0](b);
+        for (int step = 0; step < 40; ++step) {
+            ops[pick(0, static_cast<int>(std::size(ops)) - 1)](b);
+            if (step % 4 != 3) continue;
+            const std::vector<uint8_t> bytes = Saved(*b);
+            TAdvBodyPtr back = LoadBytes(bytes);
+            ASSERT_NE(back, nullptr) << "after step " << step << ": " << TAdvBody::LastLoadError();
+            ExpectSame(*b, *back);
+            ExpectSameGas(*b, *back);
+            back->Free();
+            if (HasFailure()) return;
+        }
+        b->Free();
+    }
 }
 
 }  // namespace

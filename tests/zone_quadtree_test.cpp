@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "internal/quadtree_edit.h"
 #include "quadtree.h"
 #include "zone.h"
 #include "zone_fixture.h"
@@ -313,6 +314,32 @@ TEST_F(QuadTreeLevel, EveryVertexEditLeavesTheTreeAFreshBuildGives) {
         zonetest::ExpectSameTree(z->quadTree, TreeOf(*z->area, z->style, kLevel));
         z->Free();
     }
+}
+
+// A polygon grown one vertex at a time costs about what one build of it costs: the
+// edits are taken into the tree when it is read, not one by one. Counted in edges
+// looked at, which no machine changes: 16,000 appends cost less than 12 times
+// 2,000 (a tree built whole at each append costs 64 times as much).
+TEST_F(QuadTreeLevel, AVertexAtATimeCostsInProportionToTheVertices) {
+    auto grow = [](int n, int readEvery) {
+        TZonePtr z = TZone::Create(zonetest::Floats({600, 300, 599, 305}), TZone::LOOP, 0, 10, 4);
+        for (int k = 2; k < n; ++k) {
+            const double a = 360.0 * k / n;
+            const double r = 300 + 20 * SinDeg(a * 40);
+            z->VertAddLast(static_cast<float>(300 + r * CosDeg(a)),
+                           static_cast<float>(300 + r * SinDeg(a)));
+            if (readEvery && k % readEvery == 0) {
+                EXPECT_TRUE(z->quadTree);
+            }
+        }
+        zonetest::ExpectSameTree(z->quadTree, TreeOf(*z->area, TZone::LOOP, 4));
+        return z;
+    };
+    const uint64_t small = ZoneTreeTests(*grow(2000, 0));
+    const uint64_t large = ZoneTreeTests(*grow(16000, 0));
+    EXPECT_LT(large, 12 * small) << small << " and " << large << " edges looked at";
+    // Read as it grows, the tree is the one a build gives at every read.
+    grow(300, 7);
 }
 
 TEST(QuadTreeFile, NodesBelowTheBoundAreReadAndDropped) {

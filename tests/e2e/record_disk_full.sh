@@ -41,10 +41,10 @@ FRAME=$(sed -n "s|^squidge-orb: error writing replay file $REC at frame \([0-9]*
 [ "$FRAME" -gt 500 ] && [ "$FRAME" -lt 2000 ] || fail "told at frame $FRAME, not when the disk filled"
 grep -q "^frames=3000 " "$WORK/out" || fail "play did not go on: $(cat "$WORK/out")"
 cmp -s "$REC" "$WORK/before" || fail "the previous recording was damaged"
-[ -e "$REC.part" ] && fail "the partial recording was left behind"
+[ "$(ls -A "$WORK/disk")" = run.replay ] || fail "the partial recording was left behind"
 
 # One that fits replaces it whole.
 "$GAME" --headless --mode 1 --frames 30 --record "$REC" >/dev/null || fail "recording that fits"
 [ "$(stat -c %s "$REC")" = $((16 + 30 * 12 + 12)) ] || fail "size $(stat -c %s "$REC") after 30 frames"
-[ -e "$REC.part" ] && fail "the partial file stayed after a complete recording"
+[ "$(ls -A "$WORK/disk")" = run.replay ] || fail "the partial file stayed after a complete recording"
 echo "PASS: the full disk told at frame $FRAME, the previous recording intact"
