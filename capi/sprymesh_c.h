@@ -439,7 +439,7 @@ SM_API int sm_AdvBodyActivate(sm_AdvBody* body);
 SM_API int sm_AdvBodyDeActivate(sm_AdvBody* body);
 /// Removes every member, takes them out of the world and leaves the registry.
 SM_API int sm_AdvBodyFree(sm_AdvBody* body);
-/// Sets the gas outline, mass slots in order (none clears it): 1 when set, 0 when refused.
+/// Sets the gas outline, mass slots in order: 1 when set, 0 when cleared (under 3 slots), -1 when a slot holds no mass.
 SM_API int sm_AdvBodySetHull(sm_AdvBody* body, const int* slots, int count);
 /// The gas outline's mass slots.
 SM_API int sm_AdvBodyGetHull(sm_AdvBody* body, int* out, int max);

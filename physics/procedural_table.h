@@ -367,8 +367,8 @@ SM_O(AdvBody, Activate, zero, 0, ())
 SM_O(AdvBody, DeActivate, zero, 0, ())
 /// Removes every member, takes them out of the world and leaves the registry.
 SM_O(AdvBody, Free, zero, 0, ())
-/// Sets the gas outline, mass slots in order (none clears it): 1 when set, 0 when refused.
-SM_O(AdvBody, SetHull, int, 1, (ints, slots))
+/// Sets the gas outline, mass slots in order: 1 when set, 0 when cleared (under 3 slots), -1 when a slot holds no mass.
+SM_O(AdvBody, SetHull, status, 1, (ints, slots))
 /// The gas outline's mass slots.
 SM_O(AdvBody, GetHull, IntList, 0, ())
 /// Sets the gas pressure (0: none); the present area becomes the rest area.

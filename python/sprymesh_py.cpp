@@ -508,7 +508,12 @@ PYBIND11_MODULE(sprymesh, mod) {
             [](TAdvBody& b, const std::vector<int>& slots) {
                 if (!slots.empty() && slots.size() < 3)
                     throw py::value_error("an outline needs at least 3 mass slots ([] clears it)");
-                b.SetHull(slots);
+                if (b.SetHull(slots) < 0) {
+                    for (int slot : slots)
+                        if (!b.MassExists(slot))
+                            throw py::value_error("hull: slot " + std::to_string(slot) +
+                                                  " holds no mass of this body");
+                }
             },
             "the gas outline: mass slots in order around it")
         .def_property("pressure", &TAdvBody::GetPressure, &TAdvBody::SetPressure,

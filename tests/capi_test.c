@@ -235,6 +235,12 @@ static void queriesAndGas(void) {
                           3);
     CHECK(sm_AdvBodySetHull(gas, square, 2) == 0 && sm_AdvBodyGetHull(gas, NULL, 0) == 0);
     CHECK(sm_AdvBodySetHull(gas, square, 4) == 1);
+    {
+        /* A slot that holds no mass refuses the whole outline, with a reason. */
+        const int missing[3] = {0, 1, 999};
+        CHECK(sm_AdvBodySetHull(gas, missing, 3) == -1 && strstr(sm_LastError(), "SetHull"));
+        CHECK(sm_AdvBodyGetHull(gas, NULL, 0) == 4);
+    }
     CHECK(sm_AdvBodyGetHull(gas, hull, 2) == 4 && hull[0] == 0 && hull[1] == 1);
     CHECK(sm_AdvBodyGetHull(gas, hull, 8) == 4 && hull[3] == 3);
     CHECK(fabsf(sm_AdvBodyGetHullArea(gas) - 1600) < 1e-2f);

@@ -205,6 +205,10 @@ def test_damping_break_stress_and_gas(world):
     assert gas.pressure == 2
     with pytest.raises(ValueError):
         gas.hull = [0, 1]
+    for slots in ([0, 1, 999], [-1, 2, 3]):
+        with pytest.raises(ValueError, match="holds no mass"):
+            gas.hull = slots
+        assert gas.hull == [0, 1, 2, 3]
     gas.hull = []
     assert gas.hull == [] and gas.hull_area == 0
 
