@@ -15,7 +15,8 @@
 //
 // "B113" is "B112" and, after the rigs, what a body of gas and damped or breakable
 // constraints adds (written only by a body that uses any of it; every other body is
-// written as "B112", to the byte as before):
+// written as "B112", to the byte as before; a "B113" that ends with its rigs reads
+// as "B112"):
 //
 //     outline count { mass slot }  pressure restArea
 //     { constraint index damping breakStress }  -1
@@ -127,7 +128,16 @@ struct BodyRec {
 };
 
 void ReadExtras(LEStream& in, BodyRec& b) {
-    const int32_t n = in.ReadInt();
+    // A "B113" that ends with its rigs has the plain layout (a file of that header
+    // written without the trailer): nothing more to read.
+    uint8_t first[4];
+    const size_t got = in.Base().Read(first, sizeof first);
+    if (got == 0) return;
+    if (got < sizeof first) StreamReadError();
+    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(first[0]) |
+                                           static_cast<uint32_t>(first[1]) << 8 |
+                                           static_cast<uint32_t>(first[2]) << 16 |
+                                           static_cast<uint32_t>(first[3]) << 24);
     if (n < 0 || n > kMaxSlots) Malformed("bad outline count");
     for (int32_t k = 0; k < n; ++k) {
         const int32_t slot = in.ReadInt();

@@ -368,7 +368,8 @@ TEST_F(BodyFile, OlderVersions) {
         bool flag, rigFields;
     } cases[] = {{"BODY", false, false}, {"B103", false, false}, {"B109", false, false},
                  {"B110", false, true},  {"B111", true, true},   {"B112", true, true},
-                 {"Bxyz", false, false}, {"B114", true, true},   {"B999", true, true}};
+                 {"Bxyz", false, false}, {"B113", true, true},   {"B114", true, true},
+                 {"B999", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
         TAdvBodyPtr b = LoadBytes(file(c.header, c.flag, c.rigFields));
