@@ -33,8 +33,10 @@
 namespace sm {
 
 namespace detail {
-uint64_t massMoves = 0;
+void MassesMoved() {
+    if (currentWorld) ++currentWorld->internals->massMoves;
 }
+}  // namespace detail
 
 namespace {
 
@@ -61,13 +63,13 @@ bool GridUsable(const TPhysics& w) {
 
 const MassIndex& Measure(TPhysics& w) {
     MassIndex& x = w.internals->query;
-    if (x.generation == w.generation && x.moves == detail::massMoves &&
+    if (x.generation == w.generation && x.moves == w.internals->massMoves &&
         x.edits == w.internals->gridEdits && x.gridsize == w.gridsize && x.ratiox == w.ratiox &&
         x.ratioy == w.ratioy) {
         return x;
     }
     x.generation = w.generation;
-    x.moves = detail::massMoves;
+    x.moves = w.internals->massMoves;
     x.edits = w.internals->gridEdits;
     x.gridsize = w.gridsize;
     x.ratiox = w.ratiox;

@@ -13,9 +13,9 @@
 
 namespace sm::detail {
 
-/// Counts the steps and the caller's moves of masses (Move, Translate, Position,
-/// SetRadius): the queries measure the grid anew when it changes (query.cpp).
-extern uint64_t massMoves;
+/// The caller moved a mass (Move, Translate, Position) or gave it another radius:
+/// the current world's queries measure its grid anew (query.cpp).
+void MassesMoved();
 
 /// Constraints with damping or a break stress, and advanced bodies with a pressure
 /// (step_extras.cpp): while both are 0 the step is what it always was.

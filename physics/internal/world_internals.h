@@ -84,8 +84,10 @@ struct WorldInternals {
     /// threads), made by their first step.
     std::unique_ptr<PackedStore, PackedStoreDelete> packed;
     std::unique_ptr<BatchedState, BatchedStateDelete> batched;
-    /// The queries' measure of the cells.
+    /// The queries' measure of the cells, and the count of the steps and the caller's
+    /// moves of masses it is measured against.
     QueryIndex query;
+    uint64_t massMoves = 0;
     /// The timing of the step's phases: whether it is on, the last step's.
     bool profiling = false;
     TStepProfile profile;
