@@ -11,6 +11,13 @@
 // costs about what the step's integration costs, once per change of the world, so
 // a run of queries between two steps pays it once.
 //
+// A ray that reaches far beyond everything that can be hit (the masses' box from the
+// same walk, the zones' root cells) is cut first to its stretch near it, the cut's
+// ends found from the nearer of the ray's own ends; circles are met where the ray
+// passes nearest their centre, found relative to it. So a ray from 1e20 away keeps
+// the precision of the distances near what it hits, and the grid's walk and the
+// test of every mass see the same stretch.
+//
 // Rays walk the grid's columns in the ray's direction and, in each column, the rows
 // the ray's stretch there can reach; a column or row that begins beyond the closest
 // hit so far ends the walk. Points walk rings of cells outward until the ring lies
@@ -63,17 +70,21 @@ bool GridUsable(const TPhysics& w) {
 
 const MassIndex& Measure(TPhysics& w) {
     MassIndex& x = w.internals->query;
+    const bool grid = GridUsable(w);
     if (x.generation == w.generation && x.moves == w.internals->massMoves &&
-        x.edits == w.internals->gridEdits && x.gridsize == w.gridsize && x.ratiox == w.ratiox &&
-        x.ratioy == w.ratioy) {
+        x.edits == w.internals->gridEdits && x.grid == grid && x.gridsize == w.gridsize &&
+        x.ratiox == w.ratiox && x.ratioy == w.ratioy) {
         return x;
     }
     x.generation = w.generation;
     x.moves = w.internals->massMoves;
     x.edits = w.internals->gridEdits;
+    x.grid = grid;
     x.gridsize = w.gridsize;
     x.ratiox = w.ratiox;
     x.ratioy = w.ratioy;
+    x.minX = x.minY = kInf;
+    x.maxX = x.maxY = -kInf;
     x.maxRadius = 0;
     x.driftX = x.driftY = 0;
     x.strays.clear();
@@ -81,6 +92,14 @@ const MassIndex& Measure(TPhysics& w) {
     for (int j = 0; j < masses.count; ++j) {
         TMass* m = masses.items[j].get();
         if (!m) continue;
+        const double r = std::fabs(static_cast<double>(m->radius));
+        if (Finite(m->posX) && Finite(m->posY) && r == r) {
+            x.minX = std::min(x.minX, m->posX - r);
+            x.maxX = std::max(x.maxX, m->posX + r);
+            x.minY = std::min(x.minY, m->posY - r);
+            x.maxY = std::max(x.maxY, m->posY + r);
+        }
+        if (!grid) continue;
         const bool inCell = m->gridlink && m->gridWorld == w.generation && m->gridx >= 0 &&
                             m->gridx < n && m->gridy >= 0 && m->gridy < n &&
                             m->gridlink == &w.shiftgrid[m->gridx][m->gridy];
@@ -99,8 +118,10 @@ const MassIndex& Measure(TPhysics& w) {
         x.driftY = std::max({x.driftY, lo - m->posY, m->posY - hi});
     }
     // The cell of a coordinate is found in float: a little slack for its rounding.
-    x.driftX += 1e-3 / w.ratiox;
-    x.driftY += 1e-3 / w.ratioy;
+    if (grid) {
+        x.driftX += 1e-3 / w.ratiox;
+        x.driftY += 1e-3 / w.ratioy;
+    }
     return x;
 }
 
@@ -126,22 +147,38 @@ inline bool Skipped(const TZone& z, int group) {
 
 // --- Geometry ------------------------------------------------------------------
 
+/// The stretch of the caller's ray that is tested: from (sx, sy) along (dx, dy), of
+/// radius r. A ray that reaches far beyond everything that can be hit is cut to the
+/// stretch near it (see Cut), and a fraction t of the stretch is t0 + span * t of the
+/// caller's ray.
 struct Ray {
     double sx, sy, dx, dy, r;
+    double t0 = 0, span = 1;
+    /// The caller's start, and whether it lies before the stretch: outside everything
+    /// that can be hit but a hole's solid. With nothing along the ray at all, the
+    /// stretch is empty and only the start is tested.
+    float ox = 0, oy = 0;
+    bool startCut = false, empty = false;
     double len2() const { return dx * dx + dy * dy; }
+    /// The caller's fraction of the stretch's fraction t.
+    float Fraction(double t) const { return static_cast<float>(t0 + span * t); }
 };
 
-/// Where the ray first comes within R of (cx, cy): the fraction, or -1.
+/// Where the ray first comes within R of (cx, cy): the fraction, or -1. The point of
+/// nearest approach is found relative to the centre, so that a ray that starts far
+/// away keeps the precision of the distances near the circle.
 inline double RayCircle(const Ray& ray, double cx, double cy, double R) {
     const double fx = ray.sx - cx, fy = ray.sy - cy;
-    const double c = fx * fx + fy * fy - R * R;
-    if (c <= 0) return 0;
+    const double R2 = R * R;
+    if (fx * fx + fy * fy <= R2) return 0;
     const double a = ray.len2();
     const double b = fx * ray.dx + fy * ray.dy;
     if (a == 0 || b >= 0) return -1;
-    const double disc = b * b - a * c;
-    if (disc < 0) return -1;
-    const double t = (-b - std::sqrt(disc)) / a;
+    const double tc = -b / a;
+    const double qx = fx + ray.dx * tc, qy = fy + ray.dy * tc;
+    const double h2 = qx * qx + qy * qy;
+    if (!(h2 <= R2)) return -1;
+    const double t = tc - std::sqrt((R2 - h2) / a);
     return t <= 1 ? std::max(t, 0.0) : -1;
 }
 
@@ -297,14 +334,16 @@ void Against(const Ray& ray, double& nx, double& ny) {
     ny = l > 0 ? -ray.dy / l : 0;
 }
 
-/// The ray against one mass: fills hit and returns true when it is hit.
-bool HitMass(const Ray& ray, TMass* m, TQueryHit& hit, double tmax = 1) {
+/// The ray against one mass: fills hit and returns the stretch's fraction where it
+/// is hit, or -1.
+double HitMass(const Ray& ray, TMass* m, TQueryHit& hit, double tmax = 1) {
+    if (ray.empty) return -1;
     const double cx = m->posX, cy = m->posY, r = std::fabs(static_cast<double>(m->radius));
     const double t = RayCircle(ray, cx, cy, r + ray.r);
-    if (t < 0 || t > tmax) return false;
+    if (t < 0 || t > tmax) return -1;
     hit = TQueryHit();
     hit.mass = std::static_pointer_cast<TMass>(m->weak_from_this().lock());
-    hit.fraction = static_cast<float>(t);
+    hit.fraction = ray.Fraction(t);
     double nx, ny;
     const double fx = ray.sx - cx, fy = ray.sy - cy;
     if (t == 0 && fx * fx + fy * fy <= (r + ray.r) * (r + ray.r)) {
@@ -312,7 +351,7 @@ bool HitMass(const Ray& ray, TMass* m, TQueryHit& hit, double tmax = 1) {
         hit.x = static_cast<float>(ray.sx);
         hit.y = static_cast<float>(ray.sy);
     } else {
-        const double px = ray.sx + ray.dx * t - cx, py = ray.sy + ray.dy * t - cy;
+        const double px = fx + ray.dx * t, py = fy + ray.dy * t;
         const double l = std::sqrt(px * px + py * py);
         nx = l > 0 ? px / l : 0;
         ny = l > 0 ? py / l : 0;
@@ -321,13 +360,37 @@ bool HitMass(const Ray& ray, TMass* m, TQueryHit& hit, double tmax = 1) {
     }
     hit.nx = static_cast<float>(nx);
     hit.ny = static_cast<float>(ny);
-    return true;
+    return t;
 }
 
-/// The ray (its stretch up to tmax) against one zone.
-bool HitZone(const Ray& ray, double tmax, TZone* z, TQueryHit& hit) {
+/// The ray at its start inside a zone's solid.
+void HitAtStart(const Ray& ray, TZone* z, TQueryHit& hit) {
+    hit = TQueryHit();
+    hit.zone = std::static_pointer_cast<TZone>(z->weak_from_this().lock());
+    hit.x = ray.ox;
+    hit.y = ray.oy;
+    double nx, ny;
+    Against(ray, nx, ny);
+    hit.nx = static_cast<float>(nx);
+    hit.ny = static_cast<float>(ny);
+}
+
+/// The ray (its stretch up to tmax) against one zone: fills hit and sets at to the
+/// stretch's fraction where it is hit (below every fraction for a start in a hole's
+/// solid before the stretch).
+bool HitZone(const Ray& ray, double tmax, TZone* z, TQueryHit& hit, double& at) {
     const TQuadTreePtr& tree = z->QuadTree();
     if (!tree) return false;
+    if (ray.startCut) {
+        // The start lies outside every zone's root cell: in the solid of a hole only.
+        if (z->style != TZone::HOLE) {
+            if (ray.empty) return false;
+        } else {
+            HitAtStart(ray, z, hit);
+            at = -kInf;
+            return true;
+        }
+    }
     const double slack = TreeSlack(*tree) + ray.r;
     if (z->style == TZone::HOLE) {
         // Beyond the root cell all is solid: only a ray wholly inside it may miss.
@@ -341,16 +404,9 @@ bool HitZone(const Ray& ray, double tmax, TZone* z, TQueryHit& hit) {
     } else if (!TreeMeetsRay(*tree, z->offsetX, z->offsetY, ray, tmax, slack)) {
         return false;
     }
-    const auto self = std::static_pointer_cast<TZone>(z->weak_from_this().lock());
-    if (InSolid(*z, ray.sx, ray.sy)) {
-        hit = TQueryHit();
-        hit.zone = self;
-        hit.x = static_cast<float>(ray.sx);
-        hit.y = static_cast<float>(ray.sy);
-        double nx, ny;
-        Against(ray, nx, ny);
-        hit.nx = static_cast<float>(nx);
-        hit.ny = static_cast<float>(ny);
+    if (!ray.startCut && InSolid(*z, ray.sx, ray.sy)) {
+        HitAtStart(ray, z, hit);
+        at = 0;
         return true;
     }
     double best = -1;
@@ -366,9 +422,10 @@ bool HitZone(const Ray& ray, double tmax, TZone* z, TQueryHit& hit) {
     });
     if (best < 0) return false;
     hit = TQueryHit();
-    hit.zone = self;
+    hit.zone = std::static_pointer_cast<TZone>(z->weak_from_this().lock());
     hit.edge = bestEdge;
-    hit.fraction = static_cast<float>(best);
+    hit.fraction = ray.Fraction(best);
+    at = best;
     const double px = ray.sx + ray.dx * best, py = ray.sy + ray.dy * best;
     double qx, qy;
     Nearest(ba[0], ba[1], ba[2], ba[3], px, py, qx, qy);
@@ -449,21 +506,124 @@ void WalkAll(Visit visit) {
 }
 
 template <class Visit>
-void WalkRayMasses(TPhysics& w, const Ray& ray, const double* limit, Visit visit) {
-    if (GridUsable(w))
-        WalkRay(w, Measure(w), ray, limit, visit);
+void WalkRayMasses(TPhysics& w, const MassIndex& x, const Ray& ray, const double* limit,
+                   Visit visit) {
+    if (ray.empty) return;
+    if (x.grid)
+        WalkRay(w, x, ray, limit, visit);
     else
         WalkAll(visit);
 }
 
-Ray MakeRay(float x1, float y1, float x2, float y2, float radius) {
-    Ray ray;
-    ray.sx = x1;
-    ray.sy = y1;
+/// Where a ray from s to e crosses the line where its coordinate a (0: x, 1: y) is
+/// side: its fraction t from the start and u = 1 - t from the end, each found from its
+/// own end, so that a crossing near either end keeps its precision however far the
+/// other end lies.
+struct Crossing {
+    double t = 0, u = 1;
+    int axis = -1;  // -1: the ray's own end
+    double side = 0;
+    /// Whether this crossing comes before c along the ray.
+    bool Before(const Crossing& c) const { return t <= 0.5 || c.t <= 0.5 ? t < c.t : u > c.u; }
+};
+
+Crossing Cross(const double s[2], const double e[2], int a, double side) {
+    const double d = e[a] - s[a];
+    Crossing c;
+    c.t = (side - s[a]) / d;
+    c.u = (e[a] - side) / d;
+    c.axis = a;
+    c.side = side;
+    return c;
+}
+
+/// The point of a crossing, found from the nearer end: its error is that of its
+/// distance from there, not of the ray's length.
+void PointAt(const double s[2], const double e[2], const Crossing& c, double p[2]) {
+    const int a = c.axis, o = 1 - a;
+    const double dO = e[o] - s[o];
+    p[a] = c.side;
+    p[o] = c.t <= 0.5 ? s[o] + dO * c.t : e[o] - dO * c.u;
+}
+
+/// Cuts a ray that reaches far beyond the box [x0, x1] x [y0, y1] (which holds all the
+/// ray can hit) to its stretch inside the box grown by its larger side on every side.
+/// A ray within the grown box is left as given; so is every ray when the box is not
+/// finite. The box is grown so much that the cut stretch's ends lie far from all
+/// that can be hit, and the rays a caller casts across a world are tested as given.
+void Cut(Ray& ray, float x2, float y2, double x0, double y0, double x1, double y1) {
+    if (!(x0 <= x1 && y0 <= y1)) {  // nothing at all to hit
+        ray.empty = ray.startCut = true;
+        return;
+    }
+    if (!Finite(x0) || !Finite(x1) || !Finite(y0) || !Finite(y1)) return;
+    const double grow = std::max(x1 - x0, y1 - y0) + 1;
+    const double lo[2] = {x0 - grow, y0 - grow}, hi[2] = {x1 + grow, y1 + grow};
+    const double s[2] = {ray.ox, ray.oy}, e[2] = {x2, y2};
+    if (std::min(s[0], e[0]) >= lo[0] && std::max(s[0], e[0]) <= hi[0] &&
+        std::min(s[1], e[1]) >= lo[1] && std::max(s[1], e[1]) <= hi[1])
+        return;
+    // Where the ray enters and leaves the grown box: the last side it enters by and
+    // the first it leaves by, each side chosen by the ray's direction.
+    Crossing in, out;
+    in.t = 0, in.u = 1;
+    out.t = 1, out.u = 0;
+    for (int a = 0; a < 2; ++a) {
+        const double d = e[a] - s[a];
+        if (d == 0) {
+            if (s[a] < lo[a] || s[a] > hi[a]) {  // beside the box all along
+                ray.empty = ray.startCut = true;
+                return;
+            }
+            continue;
+        }
+        const Crossing enter = Cross(s, e, a, d > 0 ? lo[a] : hi[a]);
+        const Crossing leave = Cross(s, e, a, d > 0 ? hi[a] : lo[a]);
+        if (in.Before(enter)) in = enter;
+        if (leave.Before(out)) out = leave;
+    }
+    if (out.Before(in)) {
+        ray.empty = ray.startCut = true;
+        return;
+    }
+    double p0[2] = {s[0], s[1]}, p1[2] = {e[0], e[1]};
+    if (in.axis >= 0) PointAt(s, e, in, p0);
+    if (out.axis >= 0) PointAt(s, e, out, p1);
+    ray.sx = p0[0];
+    ray.sy = p0[1];
+    ray.dx = p1[0] - p0[0];
+    ray.dy = p1[1] - p0[1];
+    ray.t0 = in.t;
+    ray.span = in.t > 0.5 ? in.u - out.u : out.t - in.t;
+    ray.startCut = in.axis >= 0;
+}
+
+/// The ray as the caller gives it, cut to where it can hit (masses by the measure,
+/// zones by their root cells, those of the caller's group skipped); false for an
+/// end point that is no finite number (such a ray meets nothing).
+bool MakeRay(float x1, float y1, float x2, float y2, float radius, int group,
+             const MassIndex& masses, Ray& ray) {
+    if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return false;
+    ray.sx = ray.ox = x1;
+    ray.sy = ray.oy = y1;
     ray.dx = static_cast<double>(x2) - x1;
     ray.dy = static_cast<double>(y2) - y1;
     ray.r = radius > 0 ? radius : 0;
-    return ray;
+    double x0 = masses.minX, y0 = masses.minY, x3 = masses.maxX, y3 = masses.maxY;
+    for (int k = 0; k < zones.count; ++k) {
+        TZone* z = zones.items[k].get();
+        if (!z || Skipped(*z, group)) continue;
+        const TQuadTreePtr& tree = z->QuadTree();
+        if (!tree) continue;
+        const double slack = TreeSlack(*tree);
+        const double rx = z->offsetX + tree->posX, ry = z->offsetY + tree->posY;
+        x0 = std::min(x0, rx - slack);
+        y0 = std::min(y0, ry - slack);
+        x3 = std::max(x3, rx + tree->sizeX + slack);
+        y3 = std::max(y3, ry + tree->sizeY + slack);
+    }
+    Cut(ray, x2, y2, x0 - ray.r, y0 - ray.r, x3 + ray.r, y3 + ray.r);
+    return true;
 }
 
 /// The signed distance from (px, py) to the zone's surface within reach, with the
@@ -578,25 +738,36 @@ int TPhysics::RayCast(float x1, float y1, float x2, float y2, float radius, int 
                       TQueryHit& hit) {
     const TPhysicsPtr keep = currentWorld;
     if (!keep) return 0;
-    const Ray ray = MakeRay(x1, y1, x2, y2, radius);
+    const MassIndex& ix = Measure(*keep);
+    Ray ray;
+    if (!MakeRay(x1, y1, x2, y2, radius, group, ix, ray)) return 0;
+    // The closest hit by the stretch's fraction (limit), a mass before a zone at the
+    // same fraction and the mass of the lower slot before another: the same answer
+    // whichever order the masses are found in.
     double limit = 1;
     bool found = false;
+    int slot = 0;
     TQueryHit one;
-    auto closer = [&](const TQueryHit& h) {
-        if (!found || h.fraction < hit.fraction) {
-            hit = h;
+    WalkRayMasses(*keep, ix, ray, &limit, [&](TMass* m) {
+        if (Skipped(*m, group)) return true;
+        const double t = HitMass(ray, m, one, limit);
+        if (t >= 0 && (!found || t < limit || (t == limit && m->aIndex < slot))) {
+            hit = one;
             found = true;
-            limit = h.fraction;
+            limit = t;
+            slot = m->aIndex;
         }
-    };
-    WalkRayMasses(*keep, ray, &limit, [&](TMass* m) {
-        if (!Skipped(*m, group) && HitMass(ray, m, one, limit)) closer(one);
         return true;
     });
     for (int k = 0; k < zones.count; ++k) {
         TZone* z = zones.items[k].get();
         if (!z || Skipped(*z, group)) continue;
-        if (HitZone(ray, limit, z, one)) closer(one);
+        double t;
+        if (HitZone(ray, limit, z, one, t) && (!found || t < limit)) {
+            hit = one;
+            found = true;
+            limit = t;
+        }
     }
     return found ? 1 : 0;
 }
@@ -605,8 +776,10 @@ int TPhysics::RayCastAll(float x1, float y1, float x2, float y2, float radius, i
                          const std::function<float(const TQueryHit&)>& fn) {
     const TPhysicsPtr keep = currentWorld;
     if (!keep || !fn) return 0;
-    const Ray ray = MakeRay(x1, y1, x2, y2, radius);
-    double limit = 1;
+    const MassIndex& ix = Measure(*keep);
+    Ray ray;
+    if (!MakeRay(x1, y1, x2, y2, radius, group, ix, ray)) return 0;
+    double limit = 1;  // the caller's fraction
     bool closed = true;  // a hit at the limit itself counts (until the caller clips)
     bool stopped = false;
     int count = 0;
@@ -626,17 +799,17 @@ int TPhysics::RayCastAll(float x1, float y1, float x2, float y2, float radius, i
     // The masses first, then the zones; the objects are held for the walk, as the
     // caller's function may let them go.
     std::vector<TMassPtr> held;
-    WalkRayMasses(*keep, ray, &limit, [&](TMass* m) {
+    WalkRayMasses(*keep, ix, ray, &limit, [&](TMass* m) {
         if (!Skipped(*m, group)) {
             double t = RayCircle(ray, m->posX, m->posY, std::fabs(m->radius) + ray.r);
-            if (t >= 0 && t <= limit)
+            if (t >= 0 && t <= 1)
                 held.push_back(std::static_pointer_cast<TMass>(m->weak_from_this().lock()));
         }
         return true;
     });
     for (const TMassPtr& m : held) {
         if (stopped) return count;
-        if (HitMass(ray, m.get(), one)) report(one);
+        if (HitMass(ray, m.get(), one) >= 0) report(one);
     }
     std::vector<TZonePtr> zs;
     for (int k = 0; k < zones.count; ++k) {
@@ -645,7 +818,10 @@ int TPhysics::RayCastAll(float x1, float y1, float x2, float y2, float radius, i
     }
     for (const TZonePtr& z : zs) {
         if (stopped) return count;
-        if (HitZone(ray, limit, z.get(), one)) report(one);
+        // The closest crossing of a zone is the one reported, whether the caller's
+        // limit is that of the stretch or not.
+        double t;
+        if (HitZone(ray, ray.span == 1 && ray.t0 == 0 ? limit : 1, z.get(), one, t)) report(one);
     }
     return count;
 }
@@ -656,7 +832,7 @@ int TPhysics::QueryPoint(float x, float y, float maxDistance, int group, TQueryH
     TPhysics& w = *keep;
     const double px = x, py = y;
     double best = maxDistance;  // signed distances up to it
-    if (!(best == best)) return 0;
+    if (!(best == best) || !(px == px) || !(py == py)) return 0;  // no number finds nothing
     bool found = false;
     TMass* bestMass = nullptr;
     auto take = [&](TMass* m) {
@@ -668,8 +844,8 @@ int TPhysics::QueryPoint(float x, float y, float maxDistance, int group, TQueryH
             bestMass = m;
         }
     };
-    if (GridUsable(w)) {
-        const MassIndex& ix = Measure(w);
+    const MassIndex& ix = Measure(w);
+    if (ix.grid) {
         for (TMass* m : ix.strays) take(m);
         const int n = w.gridsize;
         const int pcx = detail::GridCoord(x, w.ratiox, n), pcy = detail::GridCoord(y, w.ratioy, n);
@@ -727,6 +903,7 @@ int TPhysics::QueryBox(float x1, float y1, float x2, float y2, int group,
     const TPhysicsPtr keep = currentWorld;
     if (!keep || !fn) return 0;
     TPhysics& w = *keep;
+    if (!(x1 == x1 && y1 == y1 && x2 == x2 && y2 == y2)) return 0;  // no number finds nothing
     const double x0 = std::min(x1, x2), x3 = std::max(x1, x2);
     const double y0 = std::min(y1, y2), y3 = std::max(y1, y2);
     std::vector<TMassPtr> held;
@@ -740,8 +917,8 @@ int TPhysics::QueryBox(float x1, float y1, float x2, float y2, int group,
             held.push_back(std::static_pointer_cast<TMass>(m->weak_from_this().lock()));
         return true;
     };
-    if (GridUsable(w)) {
-        const MassIndex& ix = Measure(w);
+    const MassIndex& ix = Measure(w);
+    if (ix.grid) {
         for (TMass* m : ix.strays) take(m);
         const int n = w.gridsize;
         const double padX = ix.maxRadius + ix.driftX, padY = ix.maxRadius + ix.driftY;
