@@ -114,8 +114,8 @@ sm::TAdvBodyPtr MakeGasRing(Random& r, float width, float height) {
     std::vector<int> hull;
     for (int k = 0; k < n; ++k) {
         const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
-        hull.push_back(b->MassAdd(cx + radius * std::cos(a), cy + radius * std::sin(a), 1, 3,
-                                  0.5f, -1));
+        hull.push_back(
+            b->MassAdd(cx + radius * std::cos(a), cy + radius * std::sin(a), 1, 3, 0.5f, -1));
     }
     for (int k = 0; k < n; ++k) b->ConAdd(k, (k + 1) % n, -1, 0.5f);
     b->SetHull(hull);
@@ -132,11 +132,11 @@ long Ask(Random& r, float width, float height) {
     const float x2 = r.Between(0, width), y2 = r.Between(0, height);
     answers += sm::TPhysics::RayCast(x1, y1, x2, y2, 0, 0, hit);
     answers += sm::TPhysics::RayCast(x1, y1, x2, y2, r.Between(1, 8), 0, hit);
-    answers += sm::TPhysics::RayCastAll(x1, y1, x2, y2, 0, 0,
-                                        [](const sm::TQueryHit&) { return 1.0f; });
+    answers +=
+        sm::TPhysics::RayCastAll(x1, y1, x2, y2, 0, 0, [](const sm::TQueryHit&) { return 1.0f; });
     answers += sm::TPhysics::QueryPoint(x1, y1, 200, 0, hit);
-    answers += sm::TPhysics::QueryBox(x1, y1, x1 + r.Between(10, 300), y1 + r.Between(10, 300),
-                                      0, [](const sm::TQueryHit&) { return 1; });
+    answers += sm::TPhysics::QueryBox(x1, y1, x1 + r.Between(10, 300), y1 + r.Between(10, 300), 0,
+                                      [](const sm::TQueryHit&) { return 1; });
     return answers;
 }
 
@@ -275,8 +275,8 @@ int main(int argc, char** argv) {
         if (step % every == 0) {
             if (minutes > 0) {
                 const double s = Seconds();
-                std::printf("step %ld s %.0f rss_kb %ld cell_entries %ld\n", step, s,
-                            ResidentKb(), CellEntries());
+                std::printf("step %ld s %.0f rss_kb %ld cell_entries %ld\n", step, s, ResidentKb(),
+                            CellEntries());
                 if (s >= minutes * 60) break;
             } else {
                 std::printf("step %ld rss_kb %ld cell_entries %ld\n", step, ResidentKb(),

@@ -468,7 +468,8 @@ TEST_F(QueryTest, FarAndNoNumberRaysMatchBruteForceWithTheGridOnAndOff) {
             const std::string thick = rr > 0 ? ", thick" : "";
             rays.push_back({"from far past eight" + at + thick, 0, far, 400, 300, rr});
             rays.push_back({"from far into the square" + at + thick, 1550, far, 1560, 650, rr});
-            rays.push_back({"to far through eight" + at + thick, 100, 450, 100 + far, 450 + far / 1000, rr});
+            rays.push_back(
+                {"to far through eight" + at + thick, 100, 450, 100 + far, 450 + far / 1000, rr});
             rays.push_back({"far at both ends" + at + thick, -far, 452, far, 452, rr});
             rays.push_back({"far at both ends, up" + at + thick, 1550, -far, 1550, far, rr});
             for (int k = 0; k < 4; ++k) {
@@ -490,8 +491,8 @@ TEST_F(QueryTest, FarAndNoNumberRaysMatchBruteForceWithTheGridOnAndOff) {
     int hits = 0;
     for (const Ray& k : rays) {
         SCOPED_TRACE(k.name);
-        const bool none = !std::isfinite(k.x1) || !std::isfinite(k.y1) ||
-                          !std::isfinite(k.x2) || !std::isfinite(k.y2);
+        const bool none = !std::isfinite(k.x1) || !std::isfinite(k.y1) || !std::isfinite(k.x2) ||
+                          !std::isfinite(k.y2);
         const long double rr = k.radius > 0 ? k.radius : 0;
         // The reference: every mass, the square; what is met and what is met first.
         std::set<Object*> want;
@@ -518,8 +519,7 @@ TEST_F(QueryTest, FarAndNoNumberRaysMatchBruteForceWithTheGridOnAndOff) {
             EXPECT_EQ(a->all, want);
             EXPECT_EQ(a->got, first ? 1 : 0);
             if (!first || !a->got) continue;
-            Object* who = a->hit.mass ? static_cast<Object*>(a->hit.mass.get())
-                                      : a->hit.zone.get();
+            Object* who = a->hit.mass ? static_cast<Object*>(a->hit.mass.get()) : a->hit.zone.get();
             if (who != first) {  // two met within rounding of each other
                 for (auto& [w, t] : entries) {
                     if (w == who) {
