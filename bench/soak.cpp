@@ -3,12 +3,24 @@
 // that memory which never levels off shows. One line per report:
 //   step N rss_kb K cell_entries E
 // (E: the grid cells' storage, in entries). Not a test: run it by hand.
+//
+// --mix adds what a game does beside the plain step: the batched step on two
+// threads, ray casts (thin and thick, closest and all), point and box queries every
+// step, constraints with a break stress that break, gassed bodies (an outline and a
+// pressure) made and freed. A world with breaks or gas steps in the exact order, so
+// those come in windows of 1000 steps, every other window, and the batched step
+// runs between them. --minutes M runs for M minutes of wall time instead of a
+// number of steps; the lines then carry the seconds since the start:
+//   step N s S rss_kb K cell_entries E
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -86,30 +98,86 @@ sm::TZonePtr MakeZone(Random& r, float width, float height) {
                              sm::TZone::FILL, 0.5f, -1, 1 + r.Below(4));
 }
 
+/// Seconds since the first call.
+double Seconds() {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/// A gassed ring: an outline of n masses with a pressure, stepped in the exact order.
+sm::TAdvBodyPtr MakeGasRing(Random& r, float width, float height) {
+    sm::TAdvBodyPtr b = sm::TAdvBody::Create();
+    const float cx = r.Between(150, width - 150), cy = r.Between(80, height * 0.5f);
+    const int n = 8 + r.Below(12);
+    const float radius = 20 + r.Between(0, 30);
+    std::vector<int> hull;
+    for (int k = 0; k < n; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+        hull.push_back(
+            b->MassAdd(cx + radius * std::cos(a), cy + radius * std::sin(a), 1, 3, 0.5f, -1));
+    }
+    for (int k = 0; k < n; ++k) b->ConAdd(k, (k + 1) % n, -1, 0.5f);
+    b->SetHull(hull);
+    b->Activate();
+    b->SetPressure(r.Between(0.5f, 4));
+    return b;
+}
+
+/// The queries a game asks between steps, over the whole box.
+long Ask(Random& r, float width, float height) {
+    long answers = 0;
+    sm::TQueryHit hit;
+    const float x1 = r.Between(0, width), y1 = r.Between(0, height);
+    const float x2 = r.Between(0, width), y2 = r.Between(0, height);
+    answers += sm::TPhysics::RayCast(x1, y1, x2, y2, 0, 0, hit);
+    answers += sm::TPhysics::RayCast(x1, y1, x2, y2, r.Between(1, 8), 0, hit);
+    answers +=
+        sm::TPhysics::RayCastAll(x1, y1, x2, y2, 0, 0, [](const sm::TQueryHit&) { return 1.0f; });
+    answers += sm::TPhysics::QueryPoint(x1, y1, 200, 0, hit);
+    answers += sm::TPhysics::QueryBox(x1, y1, x1 + r.Between(10, 300), y1 + r.Between(10, 300), 0,
+                                      [](const sm::TQueryHit&) { return 1; });
+    return answers;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     long steps = 200000, every = 10000;
-    for (int a = 1; a + 1 < argc; a += 2) {
-        if (!std::strcmp(argv[a], "--steps")) {
-            steps = std::atol(argv[a + 1]);
-        } else if (!std::strcmp(argv[a], "--every")) {
-            every = std::atol(argv[a + 1]);
+    double minutes = 0;
+    bool mix = false;
+    for (int a = 1; a < argc; ++a) {
+        if (!std::strcmp(argv[a], "--mix")) {
+            mix = true;
+        } else if (a + 1 < argc && !std::strcmp(argv[a], "--steps")) {
+            steps = std::atol(argv[++a]);
+        } else if (a + 1 < argc && !std::strcmp(argv[a], "--every")) {
+            every = std::atol(argv[++a]);
+        } else if (a + 1 < argc && !std::strcmp(argv[a], "--minutes")) {
+            minutes = std::atof(argv[++a]);
         } else {
-            std::fprintf(stderr, "usage: soak --steps N --every N\n");
+            std::fprintf(stderr, "usage: soak [--steps N | --minutes M] --every N [--mix]\n");
             return 2;
         }
     }
-    if (steps < 1 || every < 1) {
+    if (steps < 1 || every < 1 || !(minutes >= 0)) {
         std::fprintf(stderr, "steps and every must be positive\n");
         return 2;
     }
+    if (minutes > 0) steps = std::numeric_limits<long>::max();
+    Seconds();
     sm::HostStart(sm::HOST_BACKEND_HEADLESS);
     sm::LibraryStart();
     const float width = 2048, height = 1024;
     sm::TPhysics::Create(width, height, 0.1f, 0, 2);
     sm::TPhysics::UseShiftedGrid(1);
     sm::TPhysics::SetGridSize(128);
+    if (mix) {
+        sm::TPhysics::SetSolver(sm::TPhysics::SOLVER_BATCHED);
+        sm::TPhysics::SetThreads(2);
+    }
+    std::vector<sm::TAdvBodyPtr> gasBodies;
+    long answers = 0;
 
     Random r;
     std::vector<Clump> clumps;
@@ -134,8 +202,11 @@ int main(int argc, char** argv) {
         if (!clumps.empty() && r.Below(4) == 0) {
             Clump& c = clumps[static_cast<size_t>(r.Below(static_cast<int>(clumps.size())))];
             const int n = static_cast<int>(c.masses.size());
-            sm::TConstraint::Create(c.masses[r.Below(n)], c.masses[r.Below(n)], 0, 0.1f)
-                ->Assign(*c.body);
+            sm::TConstraintPtr con =
+                sm::TConstraint::Create(c.masses[r.Below(n)], c.masses[r.Below(n)], 0, 0.1f);
+            con->Assign(*c.body);
+            // In the windows of breaks and gas, some of them break under the load.
+            if (mix && (step / 1000) % 2 == 1 && r.Below(2) == 0) con->SetBreakStress(0.01f);
             if (c.body->conList.size() > c.masses.size() * 2) {
                 c.body->conList.back()->Free(*c.body);
             }
@@ -180,6 +251,21 @@ int main(int argc, char** argv) {
             advBodies.front()->CollideBounds();
         }
 
+        if (mix) {
+            const bool extras = (step / 1000) % 2 == 1;
+            if (extras && gasBodies.size() < 6 && r.Below(40) == 0)
+                gasBodies.push_back(MakeGasRing(r, width, height));
+            if (!gasBodies.empty() && (!extras || r.Below(120) == 0)) {
+                gasBodies.back()->Free();
+                gasBodies.pop_back();
+            }
+            if (!extras && step % 1000 == 0) {
+                // The window ends: what did not break stops asking to.
+                for (Clump& c : clumps)
+                    for (const sm::TConstraintPtr& con : c.body->conList) con->SetBreakStress(0);
+            }
+            for (int q = 0; q < 4; ++q) answers += Ask(r, width, height);
+        }
         sm::TPhysics::Update();
         // Reading the events now and then makes the step file its contacts.
         if (step % 16 == 0) {
@@ -187,13 +273,22 @@ int main(int argc, char** argv) {
             }
         }
         if (step % every == 0) {
-            std::printf("step %ld rss_kb %ld cell_entries %ld\n", step, ResidentKb(),
-                        CellEntries());
+            if (minutes > 0) {
+                const double s = Seconds();
+                std::printf("step %ld s %.0f rss_kb %ld cell_entries %ld\n", step, s, ResidentKb(),
+                            CellEntries());
+                if (s >= minutes * 60) break;
+            } else {
+                std::printf("step %ld rss_kb %ld cell_entries %ld\n", step, ResidentKb(),
+                            CellEntries());
+            }
             std::fflush(stdout);
         }
     }
     for (Clump& c : clumps) c.body->Clear();
     for (auto& b : advBodies) b->Free();
+    for (auto& b : gasBodies) b->Free();
+    if (mix) std::printf("answers %ld\n", answers);
     sm::TPhysics::Free();
     return 0;
 }

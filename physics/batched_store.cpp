@@ -130,8 +130,13 @@ void WriteBack(TPhysics& w, BatchedState& s) {
         return static_cast<int>((cell - first) * owners / (MAX_GRID * MAX_GRID));
     };
     s.pool.For(owners, [&](int k) {
+        // An emptied cell's old entries are made holes (group 0) as they were: the
+        // exact step tests a cell's entries four at a time, past its end up to the
+        // block's, so none may keep the copy of a mass once the cell ends before it.
         for (GridCell* was : s.cellWas) {
-            if (was && owner(was) == k) was->size = was->holes = 0;
+            if (!was || owner(was) != k) continue;
+            for (int e = 0; e < was->size; ++e) was->lanes[e >> 2].g[e & 3] = 0.0f;
+            was->size = was->holes = 0;
         }
         for (int j = 0; j < s.n; ++j) {
             GridCell* cell = s.cellNow[j];

@@ -61,7 +61,7 @@ std::string TMass::GetName() {
 }
 
 int TMass::Move(float dx, float dy) {
-    ++detail::massMoves;  // the queries' measure of the grid is behind
+    detail::MassesMoved();  // the queries' measure of the grid is behind
     if (frozen) return 0;
     posX += dx;
     posY += dy;
@@ -69,7 +69,7 @@ int TMass::Move(float dx, float dy) {
 }
 
 int TMass::Translate(float dx, float dy) {
-    ++detail::massMoves;  // the queries' measure of the grid is behind
+    detail::MassesMoved();  // the queries' measure of the grid is behind
     posX += dx;
     oldPosX += dx;
     posY += dy;
@@ -78,7 +78,7 @@ int TMass::Translate(float dx, float dy) {
 }
 
 int TMass::Position(float x, float y) {
-    ++detail::massMoves;  // the queries' measure of the grid is behind
+    detail::MassesMoved();  // the queries' measure of the grid is behind
     posX = oldPosX = x;
     posY = oldPosY = y;
     return 0;
@@ -111,7 +111,7 @@ float TMass::GetMass() {
 }
 
 int TMass::SetRadius(float r) {
-    ++detail::massMoves;  // the queries' measure of the grid is behind
+    detail::MassesMoved();  // the queries' measure of the grid is behind
     radius = r;
     return 0;
 }

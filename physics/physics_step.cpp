@@ -19,7 +19,7 @@ namespace {
 
 /// One step of w by the solver it asks for, or the exact one; the solver that ran.
 int Step(TPhysics& w) {
-    ++detail::massMoves;
+    ++w.internals->massMoves;
     detail::GridTrim(w);
     // Breaks, gas and damping: the batched step runs them on its copy; the exact
     // order over the masses themselves.

@@ -7,7 +7,12 @@
 /// active zone by its style as its collision sees it: LINE its open polyline, LOOP
 /// its closed outline, FILL the polygon's inside, HOLE everything outside it. A
 /// `group` other than 0 skips the masses and zones of that collision group (the
-/// caller's own body). With no current world every query returns 0 and calls nothing.
+/// caller's own body). With no current world every query returns 0 and calls nothing;
+/// nor does a query that is no number (a ray's end point that is not a finite number,
+/// a point or a box corner that is NaN), with the grid on or off. A ray may reach as
+/// far as a float goes (start + direction * 1e10 for an endless one): it is tested
+/// where it can hit, and a ray gives the same answer, to the bit, with the grid on or
+/// off (a mass before a zone met at the same fraction, the lower slot first).
 ///
 /// With the grid on, masses are found through its cells: those along a ray, around a
 /// point, under a box. A mass found where the last step or registration left it is

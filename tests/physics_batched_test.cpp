@@ -570,7 +570,8 @@ TEST(BatchedSolver, TakesTheExactOrderWhenCallerCodeMayRun) {
 }
 
 /// Every active mass registered once, where it says, the cells listing their masses
-/// in slot order; with atPositions, in the cell of its position.
+/// in slot order, no copy of a mass past a cell's end (the exact step tests four
+/// entries at a time); with atPositions, in the cell of its position.
 void ExpectGridWhole(const std::vector<TMassPtr>& ms, bool atPositions) {
     TPhysics& w = *currentWorld;
     size_t entries = 0;
@@ -578,6 +579,8 @@ void ExpectGridWhole(const std::vector<TMassPtr>& ms, bool atPositions) {
         for (int y = 0; y < MAX_GRID; ++y) {
             const GridCell& cell = w.shiftgrid[x][y];
             entries += cell.Masses().size();
+            for (int e = cell.size; e < cell.capacity; ++e)
+                ASSERT_EQ(cell.lanes[e >> 2].g[e & 3], 0.0f) << "past the end of a cell";
             int last = -1;
             for (int e = 0; e < cell.size; ++e) {
                 if (!detail::CellWho(cell)[e]) continue;

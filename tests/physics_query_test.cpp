@@ -1,9 +1,11 @@
 // Ray casts, point and box queries: hand-worked cases, then random queries over a
-// pile against a brute-force reference over every mass and every edge.
+// pile against a brute-force reference over every mass and every edge, and rays
+// that reach far or are no numbers against one that keeps its precision there.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -352,6 +354,206 @@ TEST(QueryReference, RandomRaysAndPointsMatchBruteForce) {
         }
     }
     for (auto& z : zs) z->Free();
+}
+
+// --- Rays that reach far, and no numbers ------------------------------------------
+
+/// The reference for one ray over the scene's masses and its square, in long double:
+/// distances are measured from an anchor on the ray near the scene (its near end, or
+/// for a ray far at both ends, the axis-aligned line's point nearest the origin), so
+/// that a ray reaching 1e20 away keeps their precision. Along the ray from its start,
+/// `entry` orders the hits.
+struct FarRef {
+    using LD = long double;
+    LD ax, ay, ux, uy;  // the anchor and the unit direction from start to end
+    LD ps, pe;          // the start's and the end's positions along the ray from it
+    FarRef(float x1, float y1, float x2, float y2) {
+        const LD dx = LD(x2) - x1, dy = LD(y2) - y1, l = std::sqrt(dx * dx + dy * dy);
+        ux = dx / l;
+        uy = dy / l;
+        const bool startNear = std::max(std::fabs(x1), std::fabs(y1)) < 1e6f;
+        const bool endNear = std::max(std::fabs(x2), std::fabs(y2)) < 1e6f;
+        if (startNear) {
+            ax = x1, ay = y1;
+        } else if (endNear) {
+            ax = x2, ay = y2;
+        } else if (y1 == y2) {
+            ax = 0, ay = y1;
+        } else {
+            ax = x1, ay = 0;  // x1 == x2: the cases keep such rays axis-aligned
+        }
+        ps = (LD(x1) - ax) * ux + (LD(y1) - ay) * uy;
+        pe = (LD(x2) - ax) * ux + (LD(y2) - ay) * uy;
+    }
+    /// Where along the ray the disc (cx, cy, R) is first met, or NaN for a miss.
+    LD Circle(LD cx, LD cy, LD R) const {
+        const LD gx = cx - ax, gy = cy - ay, p = gx * ux + gy * uy;
+        const LD hx = gx - p * ux, hy = gy - p * uy, h2 = hx * hx + hy * hy;
+        if (h2 > R * R) return NAN;
+        const LD half = std::sqrt(R * R - h2);
+        const LD in = std::max(p - half, ps), out = std::min(p + half, pe);
+        return in <= out ? in : NAN;
+    }
+    /// The box [x0, x1] x [y0, y1], thin: slab by slab.
+    LD Box(LD x0, LD y0, LD x1, LD y1) const {
+        LD in = ps, out = pe;
+        const LD lo[2] = {x0, y0}, hi[2] = {x1, y1}, a[2] = {ax, ay}, u[2] = {ux, uy};
+        for (int k = 0; k < 2; ++k) {
+            if (u[k] == 0) {
+                if (a[k] < lo[k] || a[k] > hi[k]) return NAN;
+                continue;
+            }
+            LD t0 = (lo[k] - a[k]) / u[k], t1 = (hi[k] - a[k]) / u[k];
+            if (t0 > t1) std::swap(t0, t1);
+            in = std::max(in, t0);
+            out = std::min(out, t1);
+        }
+        return in <= out ? in : NAN;
+    }
+    /// The box grown by r with round corners: its two crosses and four corner discs.
+    LD RoundBox(LD x0, LD y0, LD x1, LD y1, LD r) const {
+        LD best = NAN;
+        auto take = [&](LD t) {
+            if (t == t && !(best <= t)) best = t;
+        };
+        take(Box(x0 - r, y0, x1 + r, y1));
+        take(Box(x0, y0 - r, x1, y1 + r));
+        for (LD cx : {x0, x1})
+            for (LD cy : {y0, y1}) take(Circle(cx, cy, r));
+        return best;
+    }
+};
+
+struct Answer {
+    int got = 0;
+    TQueryHit hit;
+    std::set<Object*> all;
+};
+
+Answer Ask(float x1, float y1, float x2, float y2, float radius) {
+    Answer a;
+    a.got = TPhysics::RayCast(x1, y1, x2, y2, radius, 0, a.hit);
+    TPhysics::RayCastAll(x1, y1, x2, y2, radius, 0, [&](const TQueryHit& h) {
+        a.all.insert(h.mass ? static_cast<Object*>(h.mass.get()) : h.zone.get());
+        return 1.0f;
+    });
+    return a;
+}
+
+TEST_F(QueryTest, FarAndNoNumberRaysMatchBruteForceWithTheGridOnAndOff) {
+    // 300 masses at random (none in the square), eight more 10 to 80 units right of
+    // the ray from (0, 1e9) to (400, 300), and a filled square 1500..1600 x 600..700.
+    std::vector<TMassPtr> ms;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> ux(20, 2028), uy(20, 1004), ur(2, 8);
+    while (ms.size() < 300) {
+        const float x = ux(rng), y = uy(rng);
+        if (x > 1480 && x < 1620 && y > 580 && y < 720) continue;
+        ms.push_back(Active(x, y, 1, ur(rng)));
+    }
+    for (int k = 1; k <= 8; ++k) ms.push_back(Active(400 + 10.0f * k, 450, 1, 5));
+    TZonePtr square =
+        TZone::Create(Poly({1500, 600, 1600, 600, 1600, 700, 1500, 700}), TZone::FILL, 0, 1, 6);
+    zonesMade.push_back(square);
+
+    struct Ray {
+        std::string name;
+        float x1, y1, x2, y2, radius;
+    };
+    std::vector<Ray> rays;
+    std::uniform_real_distribution<float> ua(0, 6.2831853f);
+    for (float far : {1e8f, 1e9f, 1e10f, 1e12f, 1e20f}) {
+        const std::string at = " at 1e" + std::to_string(std::lround(std::log10(far)));
+        for (float rr : {0.0f, 3.0f}) {
+            const std::string thick = rr > 0 ? ", thick" : "";
+            rays.push_back({"from far past eight" + at + thick, 0, far, 400, 300, rr});
+            rays.push_back({"from far into the square" + at + thick, 1550, far, 1560, 650, rr});
+            rays.push_back(
+                {"to far through eight" + at + thick, 100, 450, 100 + far, 450 + far / 1000, rr});
+            rays.push_back({"far at both ends" + at + thick, -far, 452, far, 452, rr});
+            rays.push_back({"far at both ends, up" + at + thick, 1550, -far, 1550, far, rr});
+            for (int k = 0; k < 4; ++k) {
+                const float px = ux(rng), py = uy(rng), a = ua(rng);
+                const float qx = px + far * std::cos(a), qy = py + far * std::sin(a);
+                rays.push_back({"random out" + at + thick, px, py, qx, qy, rr});
+                rays.push_back({"random in" + at + thick, qx, qy, px, py, rr});
+            }
+        }
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // No number, or no end, meets nothing; a radius that is no number is thin.
+    rays.push_back({"start no number", nan, 450, 400, 450, 0});
+    rays.push_back({"end no number", 0, 450, 400, nan, 0});
+    rays.push_back({"endless", 0, 450, inf, 450, 0});
+    rays.push_back({"radius no number", 0, 450, 1e10f, 450, nan});
+
+    int hits = 0;
+    for (const Ray& k : rays) {
+        SCOPED_TRACE(k.name);
+        const bool none = !std::isfinite(k.x1) || !std::isfinite(k.y1) || !std::isfinite(k.x2) ||
+                          !std::isfinite(k.y2);
+        const long double rr = k.radius > 0 ? k.radius : 0;
+        // The reference: every mass, the square; what is met and what is met first.
+        std::set<Object*> want;
+        Object* first = nullptr;
+        long double best = NAN;
+        std::vector<std::pair<Object*, long double>> entries;
+        if (!none) {
+            const FarRef ref(k.x1, k.y1, k.x2, k.y2);
+            for (const TMassPtr& m : ms)
+                entries.push_back({m.get(), ref.Circle(m->posX, m->posY, m->radius + rr)});
+            entries.push_back({square.get(), ref.RoundBox(1500, 600, 1600, 700, rr)});
+            for (auto& [who, t] : entries) {
+                if (!(t == t)) continue;
+                want.insert(who);
+                if (!(best <= t)) best = t, first = who;
+            }
+        }
+        Answer on, off;
+        TPhysics::UseShiftedGrid(1);
+        on = Ask(k.x1, k.y1, k.x2, k.y2, k.radius);
+        TPhysics::UseShiftedGrid(0);
+        off = Ask(k.x1, k.y1, k.x2, k.y2, k.radius);
+        for (const Answer* a : {&on, &off}) {
+            EXPECT_EQ(a->all, want);
+            EXPECT_EQ(a->got, first ? 1 : 0);
+            if (!first || !a->got) continue;
+            Object* who = a->hit.mass ? static_cast<Object*>(a->hit.mass.get()) : a->hit.zone.get();
+            if (who != first) {  // two met within rounding of each other
+                for (auto& [w, t] : entries) {
+                    if (w == who) {
+                        EXPECT_NEAR(double(t), double(best), 1e-3);
+                    }
+                }
+            }
+            const TMass* m = a->hit.mass.get();
+            if (m && std::hypot(double(k.x1) - m->posX, double(k.y1) - m->posY) > m->radius + rr) {
+                // Met from outside: on its rim.
+                const double d = std::hypot(double(a->hit.x) - m->posX, double(a->hit.y) - m->posY);
+                EXPECT_NEAR(d, m->radius, 1e-2);
+            }
+        }
+        hits += first ? 1 : 0;
+        // Both ways give the same answer, to the bit.
+        EXPECT_EQ(on.hit.mass, off.hit.mass);
+        EXPECT_EQ(on.hit.zone, off.hit.zone);
+        EXPECT_EQ(on.hit.fraction, off.hit.fraction);
+        EXPECT_EQ(on.hit.x, off.hit.x);
+        EXPECT_EQ(on.hit.y, off.hit.y);
+    }
+    EXPECT_GT(hits, static_cast<int>(rays.size()) / 3);  // the rays do meet the scene
+
+    // A point or a box that is no number finds nothing either way.
+    for (int grid : {1, 0}) {
+        TPhysics::UseShiftedGrid(grid);
+        TQueryHit hit;
+        EXPECT_EQ(TPhysics::QueryPoint(nan, 450, 1e6f, 0, hit), 0);
+        EXPECT_EQ(TPhysics::QueryBox(nan, nan, nan, nan, 0, [](const TQueryHit&) { return 1; }), 0);
+        EXPECT_EQ(TPhysics::QueryBox(0, 0, nan, 1000, 0, [](const TQueryHit&) { return 1; }), 0);
+        EXPECT_EQ(TPhysics::QueryBox(-inf, -inf, inf, inf, 0, [](const TQueryHit&) { return 1; }),
+                  static_cast<int>(ms.size()) + 1);
+    }
 }
 
 TEST(QueryReference, CallerMovesAreSeenBeforeTheNextStep) {

@@ -13,9 +13,9 @@
 
 namespace sm::detail {
 
-/// Counts the steps and the caller's moves of masses (Move, Translate, Position,
-/// SetRadius): the queries measure the grid anew when it changes (query.cpp).
-extern uint64_t massMoves;
+/// The caller moved a mass (Move, Translate, Position) or gave it another radius:
+/// the current world's queries measure its grid anew (query.cpp).
+void MassesMoved();
 
 /// Tells the current world that a constraint with a damping or a break stress, or a
 /// body with a gas, may have become active (step_extras.cpp): until then, and once a

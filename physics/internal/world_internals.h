@@ -40,15 +40,19 @@ struct PackFrom {
     int allPairs = 32;
 };
 
-/// What the queries measured of the grid's cells: how far the masses lie from the
-/// cells they are registered in, and the masses no cell of this world holds. Made
-/// anew by the first query after anything moved a mass or changed the grid.
+/// What the queries measured of the masses: the box they lie in, and with the grid,
+/// how far they lie from the cells they are registered in and the masses no cell of
+/// this world holds. Made anew by the first query after anything moved a mass or
+/// changed the grid.
 struct QueryIndex {
     // What it was measured for.
     uint64_t generation = 0, moves = ~0ull, edits = ~0ull;
+    bool grid = false;
     int gridsize = 0;
     float ratiox = 0, ratioy = 0;
-    // The measure.
+    // The measure. The box holds every mass that can be hit (a finite position, a
+    // radius that is a number), its radius included; empty (min above max) for none.
+    double minX = 0, minY = 0, maxX = -1, maxY = -1;
     double maxRadius = 0;
     double driftX = 0, driftY = 0;
     std::vector<TMass*> strays;
@@ -88,8 +92,10 @@ struct WorldInternals {
     /// threads), made by their first step.
     std::unique_ptr<PackedStore, PackedStoreDelete> packed;
     std::unique_ptr<BatchedState, BatchedStateDelete> batched;
-    /// The queries' measure of the cells.
+    /// The queries' measure of the cells, and the count of the steps and the caller's
+    /// moves of masses it is measured against.
     QueryIndex query;
+    uint64_t massMoves = 0;
     /// The timing of the step's phases: whether it is on, the last step's.
     bool profiling = false;
     TStepProfile profile;
