@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     const int parsed = testbed::ParseOptions(argc, argv, o);
     if (parsed >= 0) return parsed;
     const testbed::SceneDef* def = !o.scene.empty()  ? testbed::FindScene(o.scene)
-                                   : !o.load.empty() ? &testbed::kFileScene
+                                   : !o.load.empty() ? testbed::FileScene()
                                                      : testbed::SceneTable().front();
     testbed::SceneSettings settings;
     settings.loadPath = o.load;
