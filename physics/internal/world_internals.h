@@ -54,6 +54,20 @@ struct QueryIndex {
     std::vector<TMass*> strays;
 };
 
+/// Sleeping (TPhysics::SetSleep): its settings, the asleep islands (the table slots
+/// of their masses; a free island's list is empty) and the bookkeeping's scratch.
+struct SleepState {
+    bool on = false;
+    float speed = 0.02f;
+    int steps = 60;
+    int asleep = 0;  // masses asleep
+    std::vector<std::vector<int>> islands;
+    std::vector<int> freeIslands;
+    // Scratch of the bookkeeping after a step.
+    std::vector<int> local, parent, awake, cellKey, cellStart, order, wake;
+    std::vector<unsigned char> still;
+};
+
 class PackedStore;
 struct BatchedState;
 struct PackedStoreDelete {
@@ -90,6 +104,7 @@ struct WorldInternals {
     bool profiling = false;
     TStepProfile profile;
     StepClock clock;
+    SleepState sleep;
 };
 
 /// The running step's phase has ended (the step's clock, when profiling).
