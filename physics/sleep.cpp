@@ -150,62 +150,56 @@ void SleepAfter(TPhysics& w) {
             s.wake.push_back(a->sleepIsland);
     }
 
-    // Contacts: masses that touch (within the sleep speed) in cells of a hash of
-    // their own. Contacts with a frozen mass neither join nor wake.
+    // Contacts: masses that touch (within the sleep speed), found through cells of a
+    // hash of their own over a packed copy sorted by cell. Contacts with a frozen mass
+    // neither join nor wake.
     if (awake > 0) {
-        s.order.clear();
+        std::vector<SleepPoint>& pts = s.points;
+        pts.clear();
         float maxR = 0.0f;
         for (int slot = 0; slot < n; ++slot) {
-            TMass* m = masses.items[slot].get();
+            const TMass* m = masses.items[slot].get();
             if (!m || m->colGroup == 0.0f || m->frozen) continue;
             if (!std::isfinite(m->posX) || !std::isfinite(m->posY) || !(m->radius >= 0.0f) ||
                 !std::isfinite(m->radius))
                 continue;
             maxR = std::fmax(maxR, m->radius);
-            s.order.push_back(slot);
+            pts.push_back({m->posX, m->posY, m->radius, m->colGroup, s.local[slot],
+                           m->sleepIsland, 0});
         }
         const double h = 2.0 * maxR + s.speed + 1e-6;
         uint32_t size = 64;
-        while (size < 2 * s.order.size()) size <<= 1;
+        while (size < 2 * pts.size()) size <<= 1;
         const uint32_t mask = size - 1;
-        const int count = static_cast<int>(s.order.size());
-        s.cellKey.resize(count);
-        s.cellStart.assign(size + 1, 0);
+        const int count = static_cast<int>(pts.size());
         auto cellOf = [h](float p) { return static_cast<int64_t>(std::floor(p / h)); };
-        std::vector<int> sorted(count);
-        for (int k = 0; k < count; ++k) {
-            const TMass* m = masses.items[s.order[k]].get();
-            s.cellKey[k] = static_cast<int>(CellHash(cellOf(m->posX), cellOf(m->posY), mask));
-            ++s.cellStart[s.cellKey[k] + 1];
+        s.cellStart.assign(size + 1, 0);
+        for (SleepPoint& p : pts) {
+            p.key = CellHash(cellOf(p.x), cellOf(p.y), mask);
+            ++s.cellStart[p.key + 1];
         }
         for (uint32_t c = 0; c < size; ++c) s.cellStart[c + 1] += s.cellStart[c];
-        {
-            std::vector<int> fill(s.cellStart.begin(), s.cellStart.end() - 1);
-            for (int k = 0; k < count; ++k) sorted[fill[s.cellKey[k]]++] = s.order[k];
-        }
+        s.sorted.resize(count);
+        s.order.assign(s.cellStart.begin(), s.cellStart.end() - 1);
+        for (const SleepPoint& p : pts) s.sorted[s.order[p.key]++] = p;
         const float margin = s.speed;
         for (int k = 0; k < count; ++k) {
-            const int slot = s.order[k];
-            const int la = s.local[slot];
-            if (la < 0) continue;  // asleep: met from the awake side
-            const TMass* a = masses.items[slot].get();
-            const int64_t cx = cellOf(a->posX), cy = cellOf(a->posY);
+            const SleepPoint& a = s.sorted[k];
+            if (a.local < 0) continue;  // asleep: met from the awake side
+            const int64_t cx = cellOf(a.x), cy = cellOf(a.y);
             for (int64_t x = cx - 1; x <= cx + 1; ++x) {
                 for (int64_t y = cy - 1; y <= cy + 1; ++y) {
                     const uint32_t key = CellHash(x, y, mask);
                     for (int e = s.cellStart[key]; e < s.cellStart[key + 1]; ++e) {
-                        const int other = sorted[e];
-                        if (other == slot) continue;
-                        const TMass* b = masses.items[other].get();
-                        if (!GroupsMeet(a->colGroup, b->colGroup)) continue;
-                        const float dx = a->posX - b->posX, dy = a->posY - b->posY;
-                        const float reach = a->radius + b->radius + margin;
+                        const SleepPoint& b = s.sorted[e];
+                        if (!GroupsMeet(a.group, b.group)) continue;  // a itself too
+                        const float dx = a.x - b.x, dy = a.y - b.y;
+                        const float reach = a.r + b.r + margin;
                         if (dx * dx + dy * dy >= reach * reach) continue;
-                        const int lb = s.local[other];
-                        if (lb >= 0)
-                            Join(s.parent, la, lb);
+                        if (b.local >= 0)
+                            Join(s.parent, a.local, b.local);
                         else
-                            s.wake.push_back(b->sleepIsland);
+                            s.wake.push_back(b.island);
                     }
                 }
             }
