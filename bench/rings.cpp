@@ -16,7 +16,7 @@
 // --profile on times the step's phases (TPhysics::SetProfiling, from the first step) and
 // prints their means over the timed steps:
 //   profile SOLVER integrate X pairs X colour X ... total X
-// --sleep on lets still islands sleep (TPhysics::SetSleep) and prints
+// --sleep on lets still islands sleep (TPhysics::SetSleep; --sleep-speed its speed) and prints
 //   sleep asleep-at STEP awake N fastest V
 // (the first step, warm steps counted, after which every mass slept, or -1; the awake
 // masses and the fastest mass's speed at the end).
@@ -56,7 +56,7 @@ const char kUsage[] =
     "usage: rings [--rings R] [--grid on|off] [--warm N] [--steps N] [--hash on|off]\n"
     "             [--clock wall|cpu] [--solver exact|batched] [--threads N]\n"
     "             [--iterations N] [--start top|low] [--lanes 1|4|8] [--profile on|off]\n"
-    "             [--sleep on|off]\n";
+    "             [--sleep on|off] [--sleep-speed V]\n";
 
 }  // namespace
 
@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     int rings = 100, warm = 60, steps = 300, threads = 1, iterations = 2, lanes = 8;
     bool grid = true, hash = false, cpu = false, batched = false, low = false, profile = false;
     bool sleep = false;
+    float sleepSpeed = 0.02f;
     for (int a = 1; a < argc; a += 2) {
         if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
             std::printf("%s", kUsage);
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
             rings = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--grid")) {
             grid = std::strcmp(v, "off") != 0;
+        } else if (!std::strcmp(argv[a], "--sleep-speed")) {
+            sleepSpeed = static_cast<float>(std::atof(v));
         } else if (!std::strcmp(argv[a], "--sleep")) {
             sleep = !std::strcmp(v, "on");
         } else if (!std::strcmp(argv[a], "--profile")) {
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
     sm::detail::BatchedSetLanes(*sm::currentWorld, lanes);
     sm::TPhysics::SetProfiling(profile);
     sm::TPhysics::SetSleep(sleep);
+    sm::TPhysics::SetSleepSpeed(sleepSpeed);
     int asleepAt = -1, stepped = 0;
     auto noteSleep = [&] {
         ++stepped;

@@ -129,6 +129,12 @@ void SleepAfter(TPhysics& w) {
         s.awake.push_back(slot);
     }
     const int awake = static_cast<int>(s.awake.size());
+    // The islands are needed only when one may fall asleep (some mass has been still
+    // long enough) or an asleep one may be touched.
+    bool candidate = false;
+    for (int k = 0; k < awake && !candidate; ++k)
+        candidate = masses.items[s.awake[k]]->stillSteps >= s.steps;
+    if (!candidate && s.asleep == 0) return;
     s.parent.resize(awake);
     for (int k = 0; k < awake; ++k) s.parent[k] = k;
     s.wake.clear();
