@@ -16,6 +16,10 @@
 // --profile on times the step's phases (TPhysics::SetProfiling, from the first step) and
 // prints their means over the timed steps:
 //   profile SOLVER integrate X pairs X colour X ... total X
+// --sleep on lets still islands sleep (TPhysics::SetSleep; --sleep-speed its speed) and prints
+//   sleep asleep-at STEP awake N fastest V
+// (the first step, warm steps counted, after which every mass slept, or -1; the awake
+// masses and the fastest mass's speed at the end).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -51,13 +55,16 @@ double Now(bool cpu) {
 const char kUsage[] =
     "usage: rings [--rings R] [--grid on|off] [--warm N] [--steps N] [--hash on|off]\n"
     "             [--clock wall|cpu] [--solver exact|batched] [--threads N]\n"
-    "             [--iterations N] [--start top|low] [--lanes 1|4|8] [--profile on|off]\n";
+    "             [--iterations N] [--start top|low] [--lanes 1|4|8] [--profile on|off]\n"
+    "             [--sleep on|off] [--sleep-speed V]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int rings = 100, warm = 60, steps = 300, threads = 1, iterations = 2, lanes = 8;
     bool grid = true, hash = false, cpu = false, batched = false, low = false, profile = false;
+    bool sleep = false;
+    float sleepSpeed = 0.02f;
     for (int a = 1; a < argc; a += 2) {
         if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
             std::printf("%s", kUsage);
@@ -72,6 +79,10 @@ int main(int argc, char** argv) {
             rings = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--grid")) {
             grid = std::strcmp(v, "off") != 0;
+        } else if (!std::strcmp(argv[a], "--sleep-speed")) {
+            sleepSpeed = static_cast<float>(std::atof(v));
+        } else if (!std::strcmp(argv[a], "--sleep")) {
+            sleep = !std::strcmp(v, "on");
         } else if (!std::strcmp(argv[a], "--profile")) {
             profile = !std::strcmp(v, "on");
         } else if (!std::strcmp(argv[a], "--hash")) {
@@ -114,10 +125,18 @@ int main(int argc, char** argv) {
     sm::TPhysics::SetIterations(iterations);
     sm::detail::BatchedSetLanes(*sm::currentWorld, lanes);
     sm::TPhysics::SetProfiling(profile);
+    sm::TPhysics::SetSleep(sleep);
+    sm::TPhysics::SetSleepSpeed(sleepSpeed);
+    int asleepAt = -1, stepped = 0;
+    auto noteSleep = [&] {
+        ++stepped;
+        if (sleep && asleepAt < 0 && sm::TPhysics::AwakeMassCount() == 0) asleepAt = stepped;
+    };
     // Masses that left the box, checked after every step (outside the timing).
     int escaped = 0;
     for (int k = 0; k < warm; ++k) {
         scene.Step();
+        noteSleep();
         escaped = std::max(escaped, sm::scenes::CountEscaped(scene));
     }
     // A pile that should hold: each ring watched through the timed steps (outside the
@@ -141,6 +160,7 @@ int main(int argc, char** argv) {
         const double start = Now(cpu);
         scene.Step();
         t = Now(cpu) - start;
+        noteSleep();
         for (const auto& w : watches) w->Update();
         escaped = std::max(escaped, sm::scenes::CountEscaped(scene));
         const sm::TStepProfile p = sm::TPhysics::GetStepProfile();
@@ -175,6 +195,13 @@ int main(int argc, char** argv) {
         for (int k = 0; k < sm::TStepProfile::PHASES; ++k)
             std::printf(" %s %.4f", sm::TStepProfile::Name(k), phases[k] / steps);
         std::printf("\n");
+    }
+    if (sleep) {
+        double fastest = 0;  // the fastest mass at the end, units per step
+        for (const auto& m : scene.masses)
+            fastest = std::max(fastest, static_cast<double>(m->GetVelocity()));
+        std::printf("sleep asleep-at %d awake %d fastest %.4f\n", asleepAt,
+                    sm::TPhysics::AwakeMassCount(), fastest);
     }
     if (hash) {
         const uint64_t h = sm::scenes::StateHash(scene.masses);

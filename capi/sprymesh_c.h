@@ -232,6 +232,20 @@ SM_API int sm_PhysicsSetProfiling(int on);
 SM_API int sm_PhysicsGetProfiling(void);
 /// Milliseconds of one phase of the last step while profiling (0 otherwise).
 SM_API float sm_PhysicsGetPhaseTime(int phase);
+/// Lets still islands of masses sleep (non-zero; off by default); off wakes every mass.
+SM_API int sm_PhysicsSetSleep(int on);
+/// 1 while still islands may sleep, else 0.
+SM_API int sm_PhysicsGetSleep(void);
+/// Sets the speed (units a step) under which a mass counts as still.
+SM_API int sm_PhysicsSetSleepSpeed(float unitsPerStep);
+/// The speed under which a mass counts as still.
+SM_API float sm_PhysicsGetSleepSpeed(void);
+/// Sets the steps an island must stay still before it sleeps.
+SM_API int sm_PhysicsSetSleepSteps(int steps);
+/// The steps an island must stay still before it sleeps.
+SM_API int sm_PhysicsGetSleepSteps(void);
+/// The number of active masses that are awake.
+SM_API int sm_PhysicsAwakeMassCount(void);
 /// Sets the world point drawn at the screen's origin.
 SM_API int sm_PhysicsSetDrawCoords(float x, float y);
 /// Sets the view's zoom (1: one unit a pixel).
@@ -324,6 +338,10 @@ SM_API int sm_MassFreeze(sm_Mass* mass);
 SM_API int sm_MassThaw(sm_Mass* mass);
 /// 1 when the mass is frozen, else 0.
 SM_API int sm_MassIsFrozen(sm_Mass* mass);
+/// 1 when the mass's island sleeps, else 0.
+SM_API int sm_MassIsAsleep(sm_Mass* mass);
+/// Wakes the mass's island.
+SM_API int sm_MassWake(sm_Mass* mass);
 /// Sets the mass's velocity, a displacement per step.
 SM_API int sm_MassSetVelocity(sm_Mass* mass, float vx, float vy);
 /// Adds to the mass's velocity.

@@ -1,5 +1,6 @@
 #pragma once
-/// Collision events: one queued event per touching pair per step.
+/// Collision events: one queued event per touching pair per step. With sleeping on
+/// (TPhysics::SetSleep) a pair of asleep masses raises none: the queue shows what moved.
 #include "physics.h"
 
 namespace sm {

@@ -5,6 +5,7 @@
 
 #include "body.h"
 #include "internal/physics_internal.h"
+#include "internal/sleep.h"
 #include "internal/slot_table_impl.h"
 
 namespace sm {
@@ -18,6 +19,12 @@ float Distance(const TMass& a, const TMass& b) {
 }
 
 }  // namespace
+
+/// A change to c wakes the islands of its masses.
+static void WakeEnds(TConstraint& c) {
+    if (c.m[0]) detail::WakeMass(*c.m[0]);
+    if (c.m[1]) detail::WakeMass(*c.m[1]);
+}
 
 TConstraintPtr TConstraint::Create(const TMassPtr& m1, const TMassPtr& m2, float restLength,
                                    float stiffness) {
@@ -77,6 +84,7 @@ TMassPtr TConstraint::GetMass2() {
 }
 
 int TConstraint::SetRestLength(float len) {
+    WakeEnds(*this);
     restLength = len > 0.0f ? len : Distance(*m[0], *m[1]);
     return 0;
 }
@@ -85,6 +93,7 @@ float TConstraint::GetRestLength() {
 }
 
 int TConstraint::SetStiffness(float s) {
+    WakeEnds(*this);
     stiffness = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
     return 0;
 }
@@ -125,6 +134,7 @@ int TConstraint::AddRef() {
     if (refCounter == 0) {
         m[0]->AddRef();
         m[1]->AddRef();
+        WakeEnds(*this);
         aIndex = constraints.Claim(std::static_pointer_cast<TConstraint>(weak_from_this().lock()));
         if (damping > 0.0f || breakStress > 0.0f) detail::ExtrasMayRun();
     }
@@ -136,6 +146,7 @@ int TConstraint::SubRef() {
     --refCounter;
     if (refCounter == 0) {
         const auto keep = weak_from_this().lock();
+        WakeEnds(*this);
         m[0]->SubRef();
         m[1]->SubRef();
         constraints.Release(aIndex, this);

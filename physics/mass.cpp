@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "internal/physics_internal.h"
+#include "internal/sleep.h"
 #include "internal/slot_table_impl.h"
 
 namespace sm {
@@ -61,6 +62,7 @@ std::string TMass::GetName() {
 }
 
 int TMass::Move(float dx, float dy) {
+    detail::WakeMass(*this);
     detail::MassesMoved();  // the queries' measure of the grid is behind
     if (frozen) return 0;
     posX += dx;
@@ -69,6 +71,7 @@ int TMass::Move(float dx, float dy) {
 }
 
 int TMass::Translate(float dx, float dy) {
+    detail::WakeMass(*this);
     detail::MassesMoved();  // the queries' measure of the grid is behind
     posX += dx;
     oldPosX += dx;
@@ -78,6 +81,7 @@ int TMass::Translate(float dx, float dy) {
 }
 
 int TMass::Position(float x, float y) {
+    detail::WakeMass(*this);
     detail::MassesMoved();  // the queries' measure of the grid is behind
     posX = oldPosX = x;
     posY = oldPosY = y;
@@ -103,6 +107,7 @@ float TMass::GetY() {
 }
 
 int TMass::SetMass(float m) {
+    detail::WakeMass(*this);
     mass = m;
     return 0;
 }
@@ -111,6 +116,7 @@ float TMass::GetMass() {
 }
 
 int TMass::SetRadius(float r) {
+    detail::WakeMass(*this);
     detail::MassesMoved();  // the queries' measure of the grid is behind
     radius = r;
     return 0;
@@ -128,12 +134,14 @@ float TMass::GetFriction() {
 }
 
 int TMass::Freeze() {
+    detail::WakeMass(*this);
     oldPosX = posX;
     oldPosY = posY;
     frozen = 1;
     return 0;
 }
 int TMass::Thaw() {
+    detail::WakeMass(*this);
     frozen = 0;
     return 0;
 }
@@ -142,6 +150,7 @@ int TMass::IsFrozen() {
 }
 
 int TMass::SetVelocity(float vx, float vy) {
+    detail::WakeMass(*this);
     if (frozen) return 0;
     oldPosX = posX - vx;
     oldPosY = posY - vy;
@@ -149,6 +158,7 @@ int TMass::SetVelocity(float vx, float vy) {
 }
 
 int TMass::AddVelocity(float vx, float vy) {
+    detail::WakeMass(*this);
     if (frozen) return 0;
     oldPosX -= vx;
     oldPosY -= vy;
@@ -200,6 +210,8 @@ TAdvBodyPtr TMass::GetAdvBody() {
 
 int TMass::AddRef() {
     if (refCounter == 0) {
+        sleepIsland = -1;  // an island of a world or a time it was not in the table
+        stillSteps = 0;
         aIndex = masses.Claim(std::static_pointer_cast<TMass>(weak_from_this().lock()));
         AddToGrid();
     }
@@ -211,6 +223,7 @@ int TMass::SubRef() {
     --refCounter;
     if (refCounter == 0) {
         const auto keep = weak_from_this().lock();  // the table may hold the last reference
+        detail::WakeMass(*this);  // its island loses a mass
         masses.Release(aIndex, this);
         aIndex = -1;
         RemoveFromGrid();

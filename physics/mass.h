@@ -35,6 +35,11 @@ public:
     uint64_t evStamp = 0;
     int evHead = -1;
     std::string name;
+    /// Sleeping (TPhysics::SetSleep): the asleep island holding the mass (-1 while
+    /// awake), and the steps in a row it has moved less than the sleep speed. The
+    /// library's own.
+    int sleepIsland = -1;
+    int stillSteps = 0;
 
     ~TMass() override;
 
@@ -84,6 +89,11 @@ public:
     virtual int SubRef();
     /// Resolves an overlap with another mass and raises its event.
     virtual int Collide(TMass* other);
+    /// 1 while the mass sleeps (TPhysics::SetSleep): it is not stepped, keeps its
+    /// position bits and reads a velocity of 0.
+    virtual int IsAsleep();
+    /// Wakes the mass's island, whole, and restarts its still count.
+    virtual int Wake();
 
     /// Unlinks from the grid cell (a stale registration of a discarded world is
     /// only forgotten).

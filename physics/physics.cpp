@@ -5,6 +5,7 @@
 
 #include "col_event.h"
 #include "internal/physics_internal.h"
+#include "internal/sleep.h"
 #include "internal/slot_table_impl.h"
 #include "internal/world_internals.h"
 
@@ -124,6 +125,7 @@ int TPhysics::Free() {
 
 int TPhysics::SetGravity(float x, float y) {
     if (!currentWorld) return 0;
+    if (x != currentWorld->gravityX || y != currentWorld->gravityY) detail::WakeAll();
     currentWorld->gravityX = x;
     currentWorld->gravityY = y;
     return 0;
@@ -131,6 +133,7 @@ int TPhysics::SetGravity(float x, float y) {
 
 int TPhysics::SetIterations(int n) {
     if (!currentWorld) return 0;
+    if (n != currentWorld->i) detail::WakeAll();
     currentWorld->i = n;
     return 0;
 }
@@ -138,10 +141,15 @@ int TPhysics::SetIterations(int n) {
 int TPhysics::SetBounds(float x1, float y1, float x2, float y2) {
     if (!currentWorld) return 0;
     TPhysics& w = *currentWorld;
+    const float minX = w.boundsMinX, minY = w.boundsMinY, maxX = w.boundsMaxX,
+                maxY = w.boundsMaxY;
     w.boundsMinX = std::min(x1, x2);
     w.boundsMinY = std::min(y1, y2);
     w.boundsMaxX = std::max(x1, x2);
     w.boundsMaxY = std::max(y1, y2);
+    if (w.boundsMinX != minX || w.boundsMinY != minY || w.boundsMaxX != maxX ||
+        w.boundsMaxY != maxY)
+        detail::WakeAll();  // a change of the box wakes every island
     return 0;
 }
 

@@ -183,6 +183,27 @@ public:
     /// One phase of it (a TStepProfile::Phase), 0 for another number.
     static float GetPhaseTime(int phase);
 
+    /// Sleeping, off (0) by default. On, masses joined by active constraints or
+    /// touching in a step form islands; an island whose every mass has moved less
+    /// than the sleep speed in each of the last sleep-steps steps (a frozen mass
+    /// counts as still) falls asleep: it is not integrated, its constraints not
+    /// relaxed, its pairs with other asleep masses not tested and raise no contact
+    /// event, and it keeps its position bits and its grid registration. It wakes,
+    /// whole, when an awake mass touches it, when the caller moves, positions, sets
+    /// the velocity of, freezes or thaws one of its masses or changes one of its
+    /// constraints, or changes gravity, the box or the iterations. Off, the step is
+    /// the same bits as without it; turning it off wakes every mass.
+    static int SetSleep(int on);
+    static int GetSleep();
+    /// The speed (units per step) below which a mass counts as still; 0.02 by default.
+    static int SetSleepSpeed(float unitsPerStep);
+    static float GetSleepSpeed();
+    /// The still steps in a row after which an island falls asleep; 60 by default.
+    static int SetSleepSteps(int steps);
+    static int GetSleepSteps();
+    /// Active masses that are not asleep.
+    static int AwakeMassCount();
+
     // Queries (query.h): they never change the world.
     /// The closest hit of a ray (radius 0) or a thick ray (radius > 0: a moving
     /// circle) from (x1, y1) to (x2, y2): 1 with hit filled, or 0.

@@ -9,6 +9,8 @@
 // no zone response, no zone of a caller's own class); otherwise the masses
 // themselves (step_direct.cpp). The batched solver (batched_step.cpp), when the
 // world asks for it, runs the same model in another order.
+#include "col_event.h"
+#include "internal/sleep.h"
 #include "internal/step_batched.h"
 #include "internal/step_extras.h"
 #include "internal/step_phases.h"
@@ -47,7 +49,17 @@ int TPhysics::Update() {
     if (!w) return 0;
     detail::WorldInternals& in = *w->internals;
     in.clock.Start(in.profiling ? &in.profile : nullptr);
-    const int ran = Step(*w);
+    int ran;
+    if (!in.sleep.on) {
+        ran = Step(*w);
+    } else if (detail::SleepBefore(*w)) {
+        TColEvent::Flush();  // every mass sleeps: only last step's events go
+        ran = w->solver == TPhysics::SOLVER_BATCHED ? TPhysics::SOLVER_BATCHED
+                                                    : TPhysics::SOLVER_EXACT;
+    } else {
+        ran = Step(*w);
+        detail::SleepAfter(*w);
+    }
     in.clock.Stop(ran);
     return 0;
 }

@@ -160,6 +160,20 @@ SM_S(Physics, SetProfiling, zero, 1, (int, on))
 SM_S(Physics, GetProfiling, int, 0, ())
 /// Milliseconds of one phase of the last step while profiling (0 otherwise).
 SM_S(Physics, GetPhaseTime, float, 1, (int, phase))
+/// Lets still islands of masses sleep (non-zero; off by default); off wakes every mass.
+SM_S(Physics, SetSleep, zero, 1, (int, on))
+/// 1 while still islands may sleep, else 0.
+SM_S(Physics, GetSleep, int, 0, ())
+/// Sets the speed (units a step) under which a mass counts as still.
+SM_S(Physics, SetSleepSpeed, zero, 1, (float, unitsPerStep))
+/// The speed under which a mass counts as still.
+SM_S(Physics, GetSleepSpeed, float, 0, ())
+/// Sets the steps an island must stay still before it sleeps.
+SM_S(Physics, SetSleepSteps, zero, 1, (int, steps))
+/// The steps an island must stay still before it sleeps.
+SM_S(Physics, GetSleepSteps, int, 0, ())
+/// The number of active masses that are awake.
+SM_S(Physics, AwakeMassCount, int, 0, ())
 /// Sets the world point drawn at the screen's origin.
 SM_S(Physics, SetDrawCoords, zero, 2, (float, x, float, y))
 /// Sets the view's zoom (1: one unit a pixel).
@@ -252,6 +266,10 @@ SM_O(Mass, Freeze, zero, 0, ())
 SM_O(Mass, Thaw, zero, 0, ())
 /// 1 when the mass is frozen, else 0.
 SM_O(Mass, IsFrozen, int, 0, ())
+/// 1 when the mass's island sleeps, else 0.
+SM_O(Mass, IsAsleep, int, 0, ())
+/// Wakes the mass's island.
+SM_O(Mass, Wake, zero, 0, ())
 /// Sets the mass's velocity, a displacement per step.
 SM_O(Mass, SetVelocity, zero, 2, (float, vx, float, vy))
 /// Adds to the mass's velocity.

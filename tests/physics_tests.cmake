@@ -37,3 +37,7 @@ target_link_libraries(physics_batched_tests PRIVATE sprymesh_scenes)
 
 # What a program's own globals do to the library at exit: a process of its own.
 sprymesh_test(physics_exit_tests unit physics_exit_test.cpp)
+
+# Sleeping islands: falling asleep, waking, the pile, the thread count.
+sprymesh_test(physics_sleep_tests unit physics_sleep_test.cpp)
+target_link_libraries(physics_sleep_tests PRIVATE sprymesh_scenes)

@@ -22,6 +22,13 @@ export interface Procedural {
   PhysicsSetProfiling(on: number): number;
   PhysicsGetProfiling(): number;
   PhysicsGetPhaseTime(phase: number): number;
+  PhysicsSetSleep(on: number): number;
+  PhysicsGetSleep(): number;
+  PhysicsSetSleepSpeed(unitsPerStep: number): number;
+  PhysicsGetSleepSpeed(): number;
+  PhysicsSetSleepSteps(steps: number): number;
+  PhysicsGetSleepSteps(): number;
+  PhysicsAwakeMassCount(): number;
   PhysicsSetDrawCoords(x: number, y: number): number;
   PhysicsSetDrawZoom(zoom: number): number;
   PhysicsSetDrawRotation(degrees: number): number;
@@ -64,6 +71,8 @@ export interface Procedural {
   MassFreeze(object: MassHandle | null): number;
   MassThaw(object: MassHandle | null): number;
   MassIsFrozen(object: MassHandle | null): number;
+  MassIsAsleep(object: MassHandle | null): number;
+  MassWake(object: MassHandle | null): number;
   MassSetVelocity(object: MassHandle | null, vx: number, vy: number): number;
   MassAddVelocity(object: MassHandle | null, vx: number, vy: number): number;
   MassGetVelocityX(object: MassHandle | null): number;

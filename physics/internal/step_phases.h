@@ -40,6 +40,7 @@
 
 #include "internal/mass_store.h"
 #include "internal/physics_internal.h"
+#include "internal/sleep.h"
 #include "zone.h"
 
 namespace sm::detail {
@@ -286,6 +287,9 @@ void RunStep(TPhysics& w, Store& s) {
             auto* m = s.Get(j);
             if (!m) continue;
             s.BeforeMass();
+            // An asleep mass's turn is skipped on the grid: the awake ones meet it
+            // on theirs (without the grid only its turn meets the earlier slots).
+            if (w.gridon && s.Obj(j)->frozen == kSleepFrozen) continue;
             KeepInBox<typename Store::Events>(w, *m, s.Obj(j));
             if (s.Group(j) == 0.0f) continue;
             if (!m->frozen && zones.count > 0)

@@ -58,6 +58,29 @@ struct QueryIndex {
     std::vector<TMass*> strays;
 };
 
+/// A mass as the sleeping's contact search reads it: position, radius, group, its
+/// place among the awake masses (-1 asleep), its island, its hash cell.
+struct SleepPoint {
+    float x, y, r, group;
+    int local, island;
+    uint32_t key;
+};
+
+/// Sleeping (TPhysics::SetSleep): its settings, the asleep islands (the table slots
+/// of their masses; a free island's list is empty) and the bookkeeping's scratch.
+struct SleepState {
+    bool on = false;
+    float speed = 0.02f;
+    int steps = 60;
+    int asleep = 0;  // masses asleep
+    std::vector<std::vector<int>> islands;
+    std::vector<int> freeIslands;
+    // Scratch of the bookkeeping after a step.
+    std::vector<int> local, parent, awake, cellStart, order, wake;
+    std::vector<unsigned char> still;
+    std::vector<SleepPoint> points, sorted;
+};
+
 class PackedStore;
 struct BatchedState;
 struct PackedStoreDelete {
@@ -100,6 +123,7 @@ struct WorldInternals {
     bool profiling = false;
     TStepProfile profile;
     StepClock clock;
+    SleepState sleep;
 };
 
 /// The running step's phase has ended (the step's clock, when profiling).
