@@ -9,6 +9,7 @@
 // no zone response, no zone of a caller's own class); otherwise the masses
 // themselves (step_direct.cpp). The batched solver (batched_step.cpp), when the
 // world asks for it, runs the same model in another order.
+#include "internal/continuous.h"
 #include "internal/step_batched.h"
 #include "internal/step_extras.h"
 #include "internal/step_phases.h"
@@ -45,7 +46,9 @@ int TPhysics::Update() {
     if (!w) return 0;
     detail::WorldInternals& in = *w->internals;
     in.clock.Start(in.profiling ? &in.profile : nullptr);
+    detail::SweepBegin(*w);
     const int ran = Step(*w);
+    detail::SweepEnd(*w);
     in.clock.Stop(ran);
     return 0;
 }

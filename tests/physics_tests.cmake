@@ -33,3 +33,6 @@ target_link_libraries(physics_batched_tests PRIVATE sprymesh_scenes)
 
 # What a program's own globals do to the library at exit: a process of its own.
 sprymesh_test(physics_exit_tests unit physics_exit_test.cpp)
+
+# Continuous collision: fast masses against thin zones and each other, both solvers.
+sprymesh_test(physics_continuous_tests unit physics_continuous_test.cpp)

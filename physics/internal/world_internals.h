@@ -90,6 +90,11 @@ struct WorldInternals {
     bool profiling = false;
     TStepProfile profile;
     StepClock clock;
+    /// Continuous collision (TPhysics::SetContinuous), and where the masses began
+    /// the running step (continuous.cpp).
+    bool continuous = false;
+    std::vector<float> sweepFrom;
+    std::vector<const TMass*> sweepWho;
 };
 
 /// The running step's phase has ended (the step's clock, when profiling).
