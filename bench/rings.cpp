@@ -13,6 +13,7 @@
 // world's iterations (default 2), --start top|low where the rings start (top: dropped from the
 // top of the box; low: stacked from the floor up, a pile that should hold), --lanes 1|4|8
 // the batched step's width (8: the widest the processor has; all give the same bits).
+// --continuous on sweeps fast masses after each step (TPhysics::SetContinuous).
 // --profile on times the step's phases (TPhysics::SetProfiling, from the first step) and
 // prints their means over the timed steps:
 //   profile SOLVER integrate X pairs X colour X ... total X
@@ -51,13 +52,15 @@ double Now(bool cpu) {
 const char kUsage[] =
     "usage: rings [--rings R] [--grid on|off] [--warm N] [--steps N] [--hash on|off]\n"
     "             [--clock wall|cpu] [--solver exact|batched] [--threads N]\n"
-    "             [--iterations N] [--start top|low] [--lanes 1|4|8] [--profile on|off]\n";
+    "             [--iterations N] [--start top|low] [--lanes 1|4|8] [--profile on|off]\n"
+    "             [--continuous on|off]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int rings = 100, warm = 60, steps = 300, threads = 1, iterations = 2, lanes = 8;
     bool grid = true, hash = false, cpu = false, batched = false, low = false, profile = false;
+    bool continuous = false;
     for (int a = 1; a < argc; a += 2) {
         if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
             std::printf("%s", kUsage);
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
             rings = std::atoi(v);
         } else if (!std::strcmp(argv[a], "--grid")) {
             grid = std::strcmp(v, "off") != 0;
+        } else if (!std::strcmp(argv[a], "--continuous")) {
+            continuous = !std::strcmp(v, "on");
         } else if (!std::strcmp(argv[a], "--profile")) {
             profile = !std::strcmp(v, "on");
         } else if (!std::strcmp(argv[a], "--hash")) {
@@ -114,6 +119,7 @@ int main(int argc, char** argv) {
     sm::TPhysics::SetIterations(iterations);
     sm::detail::BatchedSetLanes(*sm::currentWorld, lanes);
     sm::TPhysics::SetProfiling(profile);
+    sm::TPhysics::SetContinuous(continuous);
     // Masses that left the box, checked after every step (outside the timing).
     int escaped = 0;
     for (int k = 0; k < warm; ++k) {
