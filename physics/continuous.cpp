@@ -16,8 +16,9 @@
 //   outline, its velocity kept: the zone's response (its own or the default push with
 //   friction) takes that motion off as it does for any contact, and the contact's
 //   event is raised.
-// - Masses. A pair of colliding masses, one of them that fast, whose relative motion
-//   brought them within the sum of their radii and ended with one centre behind the
+// - Masses. A pair of colliding masses, one of them that fast, apart when the step
+//   began (touching pairs are the contacts' own), whose relative motion brought
+//   them within the sum of their radii and ended with one centre behind the
 //   other along the normal where they first touched, has passed through itself. Both
 //   go back along their motion to where they first touched, and their motion along
 //   that normal is made common, shared by their masses as the contacts share a
@@ -151,14 +152,12 @@ bool Crossed(const Sweep& s, int i, int k, double& t, double& nx, double& ny) {
     const double A = ex * ex + ey * ey, B = d0x * ex + d0y * ey;
     const double C = d0x * d0x + d0y * d0y - R * R;
     if (!(B < 0) || !(A > 0)) return false;  // not closing (or no numbers)
-    if (C <= 0) {
-        t = 0;
-    } else {
-        const double disc = B * B - A * C;
-        if (disc < 0) return false;
-        t = (-B - std::sqrt(disc)) / A;
-        if (!(t <= 1)) return false;
-    }
+    // A pair that began the step touching is the contacts' own.
+    if (!(C > 0)) return false;
+    const double disc = B * B - A * C;
+    if (disc < 0) return false;
+    t = (-B - std::sqrt(disc)) / A;
+    if (!(t <= 1)) return false;
     double cx = d0x + ex * t, cy = d0y + ey * t;
     const double l = std::sqrt(cx * cx + cy * cy);
     if (!(l > 0)) return false;
