@@ -13,6 +13,7 @@
 // world's iterations (default 2), --start top|low where the rings start (top: dropped from the
 // top of the box; low: stacked from the floor up, a pile that should hold), --lanes 1|4|8
 // the batched step's width (8: the widest the processor has; all give the same bits).
+// --continuous on sweeps fast masses after each step (TPhysics::SetContinuous).
 // --profile on times the step's phases (TPhysics::SetProfiling, from the first step) and
 // prints their means over the timed steps:
 //   profile SOLVER integrate X pairs X colour X ... total X
@@ -56,7 +57,7 @@ const char kUsage[] =
     "usage: rings [--rings R] [--grid on|off] [--warm N] [--steps N] [--hash on|off]\n"
     "             [--clock wall|cpu] [--solver exact|batched] [--threads N]\n"
     "             [--iterations N] [--start top|low] [--lanes 1|4|8] [--profile on|off]\n"
-    "             [--sleep on|off] [--sleep-speed V]\n";
+    "             [--sleep on|off] [--sleep-speed V] [--continuous on|off]\n";
 
 }  // namespace
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     bool grid = true, hash = false, cpu = false, batched = false, low = false, profile = false;
     bool sleep = false;
     float sleepSpeed = 0.02f;
+    bool continuous = false;
     for (int a = 1; a < argc; a += 2) {
         if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
             std::printf("%s", kUsage);
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
             sleepSpeed = static_cast<float>(std::atof(v));
         } else if (!std::strcmp(argv[a], "--sleep")) {
             sleep = !std::strcmp(v, "on");
+        } else if (!std::strcmp(argv[a], "--continuous")) {
+            continuous = !std::strcmp(v, "on");
         } else if (!std::strcmp(argv[a], "--profile")) {
             profile = !std::strcmp(v, "on");
         } else if (!std::strcmp(argv[a], "--hash")) {
@@ -132,6 +136,7 @@ int main(int argc, char** argv) {
         ++stepped;
         if (sleep && asleepAt < 0 && sm::TPhysics::AwakeMassCount() == 0) asleepAt = stepped;
     };
+    sm::TPhysics::SetContinuous(continuous);
     // Masses that left the box, checked after every step (outside the timing).
     int escaped = 0;
     for (int k = 0; k < warm; ++k) {

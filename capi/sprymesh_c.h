@@ -230,6 +230,10 @@ SM_API int sm_PhysicsGetThreads(void);
 SM_API int sm_PhysicsSetProfiling(int on);
 /// 1 while the step's phases are timed, else 0.
 SM_API int sm_PhysicsGetProfiling(void);
+/// Turns continuous collision on (non-zero) or off (the default).
+SM_API int sm_PhysicsSetContinuous(int on);
+/// 1 while continuous collision is on, else 0.
+SM_API int sm_PhysicsGetContinuous(void);
 /// Milliseconds of one phase of the last step while profiling (0 otherwise).
 SM_API float sm_PhysicsGetPhaseTime(int phase);
 /// Lets still islands of masses sleep (non-zero; off by default); off wakes every mass.

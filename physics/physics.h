@@ -204,6 +204,16 @@ public:
     /// Active masses that are not asleep.
     static int AwakeMassCount();
 
+    /// Continuous collision on (non-zero) or off (the default). On, a mass whose
+    /// motion in a step is longer than half its radius is swept from where the step
+    /// began against the zones and put back at the first outline its centre would
+    /// have crossed, the zone's response applied there; and two masses whose centres
+    /// passed each other within the step are put back where they first touched, their
+    /// closing motion taken off. Off, the step is as without it, bit for bit.
+    static int SetContinuous(int on);
+    /// 1 while continuous collision is on, else 0.
+    static int GetContinuous();
+
     // Queries (query.h): they never change the world.
     /// The closest hit of a ray (radius 0) or a thick ray (radius > 0: a moving
     /// circle) from (x1, y1) to (x2, y2): 1 with hit filled, or 0.

@@ -10,6 +10,7 @@
 // themselves (step_direct.cpp). The batched solver (batched_step.cpp), when the
 // world asks for it, runs the same model in another order.
 #include "col_event.h"
+#include "internal/continuous.h"
 #include "internal/sleep.h"
 #include "internal/step_batched.h"
 #include "internal/step_extras.h"
@@ -49,16 +50,17 @@ int TPhysics::Update() {
     if (!w) return 0;
     detail::WorldInternals& in = *w->internals;
     in.clock.Start(in.profiling ? &in.profile : nullptr);
+    const bool sleeping = in.sleep.on;
     int ran;
-    if (!in.sleep.on) {
-        ran = Step(*w);
-    } else if (detail::SleepBefore(*w)) {
+    if (sleeping && detail::SleepBefore(*w)) {
         TColEvent::Flush();  // every mass sleeps: only last step's events go
         ran = w->solver == TPhysics::SOLVER_BATCHED ? TPhysics::SOLVER_BATCHED
                                                     : TPhysics::SOLVER_EXACT;
     } else {
+        detail::SweepBegin(*w);
         ran = Step(*w);
-        detail::SleepAfter(*w);
+        detail::SweepEnd(*w);
+        if (sleeping) detail::SleepAfter(*w);
     }
     in.clock.Stop(ran);
     return 0;

@@ -158,6 +158,10 @@ SM_S(Physics, GetThreads, int, 0, ())
 SM_S(Physics, SetProfiling, zero, 1, (int, on))
 /// 1 while the step's phases are timed, else 0.
 SM_S(Physics, GetProfiling, int, 0, ())
+/// Turns continuous collision on (non-zero) or off (the default).
+SM_S(Physics, SetContinuous, zero, 1, (int, on))
+/// 1 while continuous collision is on, else 0.
+SM_S(Physics, GetContinuous, int, 0, ())
 /// Milliseconds of one phase of the last step while profiling (0 otherwise).
 SM_S(Physics, GetPhaseTime, float, 1, (int, phase))
 /// Lets still islands of masses sleep (non-zero; off by default); off wakes every mass.

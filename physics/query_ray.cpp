@@ -515,3 +515,15 @@ int TPhysics::RayCastAll(float x1, float y1, float x2, float y2, float radius, i
 }
 
 }  // namespace sm
+
+namespace sm::detail {
+
+/// The ray from (sx, sy) along (dx, dy), of radius r, against one zone as the ray
+/// casts see it (the zone's quadtree first): 1 with hit filled, or 0.
+int RayAgainstZone(TZone& zone, double sx, double sy, double dx, double dy, double r,
+                   TQueryHit& hit) {
+    double at = 0;
+    return HitZone(Ray{sx, sy, dx, dy, r}, 1, &zone, hit, at) ? 1 : 0;
+}
+
+}  // namespace sm::detail

@@ -41,3 +41,6 @@ sprymesh_test(physics_exit_tests unit physics_exit_test.cpp)
 # Sleeping islands: falling asleep, waking, the pile, the thread count.
 sprymesh_test(physics_sleep_tests unit physics_sleep_test.cpp)
 target_link_libraries(physics_sleep_tests PRIVATE sprymesh_scenes)
+
+# Continuous collision: fast masses against thin zones and each other, both solvers.
+sprymesh_test(physics_continuous_tests unit physics_continuous_test.cpp)

@@ -21,6 +21,8 @@ export interface Procedural {
   PhysicsGetThreads(): number;
   PhysicsSetProfiling(on: number): number;
   PhysicsGetProfiling(): number;
+  PhysicsSetContinuous(on: number): number;
+  PhysicsGetContinuous(): number;
   PhysicsGetPhaseTime(phase: number): number;
   PhysicsSetSleep(on: number): number;
   PhysicsGetSleep(): number;

@@ -124,6 +124,11 @@ struct WorldInternals {
     TStepProfile profile;
     StepClock clock;
     SleepState sleep;
+    /// Continuous collision (TPhysics::SetContinuous), and where the masses began
+    /// the running step (continuous.cpp).
+    bool continuous = false;
+    std::vector<float> sweepFrom;
+    std::vector<const TMass*> sweepWho;
 };
 
 /// The running step's phase has ended (the step's clock, when profiling).
