@@ -270,7 +270,7 @@ void SweepEnd(TPhysics& w) {
     Sweep s{w, in, static_cast<int>(in.sweepWho.size())};
     bool moved = zones.count > 0 && s.Zones();
     moved = s.Pairs() || moved;
-    if (moved) ++massMoves;
+    if (moved) ++in.massMoves;
     in.sweepWho.clear();
 }
 
