@@ -260,6 +260,10 @@ PYBIND11_MODULE(sprymesh, mod) {
             "frozen", [](TMass& m) { return m.IsFrozen() != 0; },
             [](TMass& m, bool f) { f ? m.Freeze() : m.Thaw(); })
         .def_property_readonly("active", [](TMass& m) { return m.IsActive() != 0; })
+        .def_property_readonly(
+            "asleep", [](TMass& m) { return m.IsAsleep() != 0; },
+            "whether the mass's island sleeps (World.sleep)")
+        .def("wake", &TMass::Wake, "wakes the mass's island")
         .def_property_readonly("index", &TMass::GetIndex)
         .def("move", &TMass::Move, py::arg("dx"), py::arg("dy"))
         .def("translate", &TMass::Translate, py::arg("dx"), py::arg("dy"))
@@ -760,6 +764,59 @@ PYBIND11_MODULE(sprymesh, mod) {
                 if (n < 1 || n > 64) throw py::value_error("threads must be 1 to 64");
                 TPhysics::SetThreads(n);
             })
+        .def_property(
+            "sleep",
+            [](TPhysics& w) {
+                Current(w);
+                return TPhysics::GetSleep() != 0;
+            },
+            [](TPhysics& w, bool on) {
+                Current(w);
+                TPhysics::SetSleep(on);
+            },
+            "let still islands of masses sleep (off by default)")
+        .def_property(
+            "sleep_speed",
+            [](TPhysics& w) {
+                Current(w);
+                return TPhysics::GetSleepSpeed();
+            },
+            [](TPhysics& w, float v) {
+                Current(w);
+                if (!(v >= 0) || !std::isfinite(v))
+                    throw py::value_error("sleep_speed must be a finite number >= 0");
+                TPhysics::SetSleepSpeed(v);
+            },
+            "the speed (units a step) under which a mass counts as still")
+        .def_property(
+            "sleep_steps",
+            [](TPhysics& w) {
+                Current(w);
+                return TPhysics::GetSleepSteps();
+            },
+            [](TPhysics& w, int n) {
+                Current(w);
+                if (n < 1) throw py::value_error("sleep_steps must be at least 1");
+                TPhysics::SetSleepSteps(n);
+            },
+            "the still steps in a row after which an island sleeps")
+        .def_property_readonly(
+            "awake_mass_count",
+            [](TPhysics& w) {
+                Current(w);
+                return TPhysics::AwakeMassCount();
+            })
+        .def_property(
+            "continuous",
+            [](TPhysics& w) {
+                Current(w);
+                return TPhysics::GetContinuous() != 0;
+            },
+            [](TPhysics& w, bool on) {
+                Current(w);
+                TPhysics::SetContinuous(on);
+            },
+            "sweep fast masses against zones and each other (off by default)")
         .def_property(
             "profiling",
             [](TPhysics& w) {

@@ -158,6 +158,21 @@ def test_settings_as_properties(world):
     assert world.bounds == (0, 0, 800, 600)
 
 
+def test_sleep_and_continuous_switches(world):
+    assert not world.sleep and not world.continuous
+    a, b, body = pair(y=590)  # on the floor, at rest
+    world.sleep, world.sleep_steps = True, 5
+    for _ in range(40):
+        world.step()
+    assert a.asleep and b.asleep and world.awake_mass_count == 0
+    a.wake()
+    assert not a.asleep and not b.asleep and world.awake_mass_count == 2
+    with pytest.raises(ValueError, match="sleep_steps"):
+        world.sleep_steps = 0
+    world.continuous = True
+    assert world.continuous
+
+
 def test_step_profile(world):
     a, b, body = pair()
     assert not world.profiling and world.step_profile()["total"] == 0
