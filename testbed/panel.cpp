@@ -315,11 +315,14 @@ void Testbed::DrawPanel() {
                 if (ImGui::InputInt("threads (0: cores)", &threads))
                     threads_ = std::clamp(threads, 0, 64);
             }
+            ImGui::Checkbox("sleep", &sleep_);
+            ImGui::SameLine();
+            ImGui::Checkbox("continuous collision", &continuous_);
             if (restart && !Restart()) next = SceneTable()[0];
             ImGui::Separator();
             const Figures& f = figures_;
             Wrapped("steps %d   step %.3f ms (mean %.3f)", f.steps, f.lastStepMs, f.stepMs);
-            Wrapped("masses %d   constraints %d", f.masses, f.constraints);
+            Wrapped("masses %d (awake %d)   constraints %d", f.masses, f.awake, f.constraints);
             Wrapped("contacts %d: mass %d, zone %d, box %d", f.Contacts(), f.massContacts,
                     f.zoneContacts, f.boxContacts);
             Wrapped("events %d", f.events);

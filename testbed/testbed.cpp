@@ -32,7 +32,7 @@ constexpr size_t kMaxMarks = 6000;
 
 // The batched step runs on as many threads as the machine has cores (a scene's
 // world starts exact on one thread, so the mode is set before every step).
-void StepWorld(StepMode mode, int threads) {
+void StepWorld(StepMode mode, int threads, bool sleep, bool continuous) {
     if (mode == StepMode::Batched) {
         const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
         TPhysics::SetSolver(TPhysics::SOLVER_BATCHED);
@@ -40,6 +40,10 @@ void StepWorld(StepMode mode, int threads) {
     } else {
         TPhysics::SetSolver(TPhysics::SOLVER_EXACT);
     }
+    // Sleeping and continuous collision as the panel says (a scene's world starts
+    // with both off); set only on a change, since turning sleeping off wakes all.
+    if ((TPhysics::GetSleep() != 0) != sleep) TPhysics::SetSleep(sleep ? 1 : 0);
+    if ((TPhysics::GetContinuous() != 0) != continuous) TPhysics::SetContinuous(continuous ? 1 : 0);
     // The panel shows the phases; timing them changes nothing of the step's results.
     if (!TPhysics::GetProfiling()) TPhysics::SetProfiling(1);
     TPhysics::Update();
@@ -317,13 +321,14 @@ void Testbed::Step() {
         }
     }
     const auto t0 = std::chrono::steady_clock::now();
-    StepWorld(mode_, threads_);
+    StepWorld(mode_, threads_, sleep_, continuous_);
     const double ms = Millis(std::chrono::steady_clock::now() - t0);
     ++figures_.steps;
     stepMsTotal_ += ms;
     figures_.lastStepMs = ms;
     figures_.stepMs = stepMsTotal_ / figures_.steps;
     figures_.masses = TMass::CountActive();
+    figures_.awake = TPhysics::AwakeMassCount();
     figures_.constraints = TConstraint::CountActive();
     MeanProfile();
     CollectEvents();

@@ -23,6 +23,7 @@ struct Figures {
     sm::TStepProfile phases;
     int profiled = 0;  // steps in that mean
     int masses = 0, constraints = 0;
+    int awake = 0;  // active masses not asleep
     /// Touching pairs the last step resolved, by kind (each pair's event in the queue).
     int massContacts = 0, zoneContacts = 0, boxContacts = 0;
     int events = 0;  // every event in the queue after the last step
@@ -138,6 +139,7 @@ private:
     size_t profileNext_ = 0;
     StepMode mode_ = StepMode::Exact;
     int threads_ = 0;  // of the batched step; 0: as many as the machine has cores
+    bool sleep_ = false, continuous_ = false;  // the World tab's checkboxes
     float viewX_ = 0, viewY_ = 0, zoom_ = 1;
     // The mass held by the mouse, and where it was picked up.
     sm::TMassPtr dragged_;

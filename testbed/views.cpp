@@ -99,6 +99,8 @@ void DrawFrontViews(const Views& views, const std::vector<EventMark>& marks, con
         TMass::ApplyToActive([&](const TMassPtr& m) {
             if (m.get() == dragged) {
                 GfxSetColor(255, 255, 0);
+            } else if (m->IsAsleep()) {
+                GfxSetColor(120, 85, 60);  // the awake colour, dimmed
             } else if (m->IsFrozen()) {
                 GfxSetColor(90, 140, 255);
             } else {
