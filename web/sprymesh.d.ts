@@ -165,12 +165,19 @@ export interface WorldOptions {
   solver?: 'batched' | 'exact';
   grid?: boolean;
   friction?: number;
+  /** Let still islands of masses sleep. Default false. */
+  sleep?: boolean;
+  /** Sweep fast masses against zones and each other. Default false. */
+  continuous?: boolean;
 }
 
 declare class World {
   constructor(options?: WorldOptions);
   step(steps?: number): this;
   solver: 'batched' | 'exact';
+  sleep: boolean;
+  readonly awakeMassCount: number;
+  continuous: boolean;
   gravity: { x?: number; y?: number };
   iterations: number;
   bounds: { minX: number; minY: number; maxX: number; maxY: number };

@@ -290,7 +290,7 @@ export default async function SpryMesh(options = {}) {
   class World {
     constructor({
       width = 800, height = 600, gravity = { x: 0, y: 0.1 }, iterations = 2,
-      solver = 'batched', grid = true, friction,
+      solver = 'batched', grid = true, friction, sleep = false, continuous = false,
     } = {}) {
       if (!(solver in SOLVERS)) throw new SpryMeshError(`unknown solver ${solver}`);
       if (current) current._alive = false;
@@ -302,6 +302,8 @@ export default async function SpryMesh(options = {}) {
       raw.PhysicsSetSolver(SOLVERS[solver]);
       raw.PhysicsUseShiftedGrid(grid ? 1 : 0);
       if (friction !== undefined) raw.PhysicsSetFriction(friction);
+      raw.PhysicsSetSleep(sleep ? 1 : 0);
+      raw.PhysicsSetContinuous(continuous ? 1 : 0);
     }
     _check() {
       if (!this._alive) throw new SpryMeshError('this world was deleted or replaced');
@@ -318,6 +320,13 @@ export default async function SpryMesh(options = {}) {
       if (!(s in SOLVERS)) throw new SpryMeshError(`unknown solver ${s}`);
       raw.PhysicsSetSolver(SOLVERS[s]);
     }
+    /** Whether still islands of masses sleep (off by default). */
+    get sleep() { this._check(); return raw.PhysicsGetSleep() !== 0; }
+    set sleep(on) { this._check(); raw.PhysicsSetSleep(on ? 1 : 0); }
+    get awakeMassCount() { this._check(); return raw.PhysicsAwakeMassCount(); }
+    /** Whether fast masses are swept against zones and each other (off by default). */
+    get continuous() { this._check(); return raw.PhysicsGetContinuous() !== 0; }
+    set continuous(on) { this._check(); raw.PhysicsSetContinuous(on ? 1 : 0); }
     set gravity({ x = 0, y = 0 }) { this._check(); raw.PhysicsSetGravity(x, y); }
     set iterations(n) { this._check(); raw.PhysicsSetIterations(n); }
     get bounds() {

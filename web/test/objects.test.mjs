@@ -18,6 +18,11 @@ test('a world runs the batched step unless told otherwise', async () => {
   assert.equal(w.solver, 'exact');
   assert.equal(sm.PhysicsGetSolver(), sm.SOLVER_EXACT);
   w.delete();
+  const v = new sm.World({ sleep: true, continuous: true });
+  assert.ok(v.sleep && v.continuous && sm.PhysicsGetSleep() === 1 && sm.PhysicsGetContinuous() === 1);
+  v.sleep = false;
+  assert.equal(v.awakeMassCount, 0);
+  v.delete();
 });
 
 test('an advanced body saved to bytes loads back the same and saves the same bytes', async () => {
